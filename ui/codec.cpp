@@ -1,0 +1,150 @@
+#include "ui/codec.h"
+
+#include <bit>
+#include <cctype>
+#include <climits>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE first
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "ui/exception.h"
+
+namespace ui {
+namespace {
+
+// No picture of ours comes near this; it keeps a lying header from asking
+// for gigabytes.
+constexpr std::size_t kMaxPixels = std::size_t(1) << 26;
+
+[[noreturn]] void fail(const std::string& what, std::string reason) {
+    // Library messages start with a capital, ours continue a sentence.
+    if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+        std::islower(static_cast<unsigned char>(reason[1])))
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    throw Exception("picture '" + what + "': " + reason);
+}
+
+void check_size(const std::string& what, std::size_t width, std::size_t height) {
+    if (width == 0 || height == 0 || width * height > kMaxPixels)
+        fail(what, "unreasonable size " + std::to_string(width) + " x " + std::to_string(height));
+}
+
+// --- JPEG --------------------------------------------------------------------
+//
+// libjpeg reports a fatal error by calling error_exit, which must not return.
+// Ours longjmps back into whichever step below was running. Those steps are
+// plain functions holding no objects with destructors, so the jump skips
+// nothing; the session itself lives in the caller, which cleans it up with
+// ordinary C++ once the step has returned false.
+
+struct JpegSession {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_fatal(j_common_ptr cinfo) {
+    auto* s = static_cast<JpegSession*>(cinfo->client_data);
+    (*cinfo->err->format_message)(cinfo, s->message);
+    std::longjmp(s->jump, 1);
+}
+
+// libjpeg only warns about damaged data (a cut-off file comes out with grey
+// at the bottom); a damaged picture of ours is refused like a missing one.
+void jpeg_message(j_common_ptr cinfo, int level) {
+    if (level < 0) jpeg_fatal(cinfo);
+}
+
+bool jpeg_begin(JpegSession& s, const unsigned char* data, unsigned long size) {
+    if (setjmp(s.jump) != 0) return false;
+    jpeg_create_decompress(&s.cinfo);
+    jpeg_mem_src(&s.cinfo, data, size);
+    jpeg_read_header(&s.cinfo, TRUE);
+    // Four bytes a pixel, laid out so that each reads as one 0x??RRGGBB word.
+    s.cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_calc_output_dimensions(&s.cinfo);
+    return true;
+}
+
+bool jpeg_rows(JpegSession& s, std::uint32_t* out) {
+    if (setjmp(s.jump) != 0) return false;
+    jpeg_start_decompress(&s.cinfo);
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out + std::size_t(s.cinfo.output_scanline) * s.cinfo.output_width);
+        if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1) {
+            std::strcpy(s.message, "decoder stopped before the last row");
+            return false;
+        }
+    }
+    jpeg_finish_decompress(&s.cinfo);
+    return true;
+}
+
+// --- PNG ---------------------------------------------------------------------
+
+struct PngImage {
+    png_image image;
+    PngImage() {
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+    }
+    ~PngImage() { png_image_free(&image); }
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
+};
+
+}  // namespace
+
+Pixels decode_jpeg(const unsigned char* data, std::size_t size, const std::string& what) {
+    if (data == nullptr || size == 0) fail(what, "no data");
+    if (size > ULONG_MAX) fail(what, "too large");
+
+    JpegSession s;
+    std::memset(&s, 0, sizeof s);
+    s.cinfo.err = jpeg_std_error(&s.err);
+    s.err.error_exit = jpeg_fatal;
+    s.err.emit_message = jpeg_message;
+    s.cinfo.client_data = &s;
+    // Safe even if creation never happened: the session starts zeroed.
+    struct Release {
+        JpegSession& s;
+        ~Release() { jpeg_destroy_decompress(&s.cinfo); }
+    } release{s};
+
+    if (!jpeg_begin(s, data, static_cast<unsigned long>(size))) fail(what, s.message);
+    check_size(what, s.cinfo.output_width, s.cinfo.output_height);
+
+    Pixels pixels;
+    pixels.width = static_cast<int>(s.cinfo.output_width);
+    pixels.height = static_cast<int>(s.cinfo.output_height);
+    pixels.argb.resize(std::size_t(pixels.width) * pixels.height);
+    if (!jpeg_rows(s, pixels.argb.data())) fail(what, s.message);
+    // The filler byte becomes alpha: a JPEG is always opaque.
+    for (auto& p : pixels.argb) p |= 0xFF000000u;
+    return pixels;
+}
+
+Pixels decode_png(const unsigned char* data, std::size_t size, const std::string& what) {
+    if (data == nullptr || size == 0) fail(what, "no data");
+
+    PngImage png;
+    if (png_image_begin_read_from_memory(&png.image, data, size) == 0) fail(what, png.image.message);
+    check_size(what, png.image.width, png.image.height);
+
+    // Straight (not premultiplied) alpha, each pixel one 0xAARRGGBB word.
+    png.image.format = std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    Pixels pixels;
+    pixels.width = static_cast<int>(png.image.width);
+    pixels.height = static_cast<int>(png.image.height);
+    pixels.argb.resize(std::size_t(pixels.width) * pixels.height);
+    if (png_image_finish_read(&png.image, nullptr, pixels.argb.data(), 0, nullptr) == 0)
+        fail(what, png.image.message);
+    return pixels;
+}
+
+}  // namespace ui

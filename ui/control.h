@@ -1,0 +1,163 @@
+// The control tree: a small stand-in for the desktop class library's
+// component and control classes. Controls know rectangles, colours, fonts and
+// our own input events; they never see the windowing system.
+//
+// Input arrives through virtual *_event hooks called by the form's
+// dispatcher; what the program wants to happen is attached through the On*
+// callbacks, named as the resource names them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/font.h"
+#include "ui/surface.h"
+#include "ui/types.h"
+
+namespace ui {
+
+class TForm;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TScrollEvent = std::function<void(TObject* Sender, int ScrollPos)>;
+
+class TComponent : public TObject {
+public:
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+private:
+    std::string name_;
+};
+
+enum class TAlign { alNone, alClient, alRight };
+
+class TControl : public TComponent {
+public:
+    TControl();
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    // --- tree
+    TControl* Parent() const { return parent_; }
+    // Takes ownership; the child is stacked above its earlier siblings.
+    TControl* InsertControl(std::unique_ptr<TControl> child);
+    const std::vector<std::unique_ptr<TControl>>& Controls() const { return children_; }
+    TControl* FindChild(const std::string& name) const;  // searches the whole subtree
+    virtual TForm* Form();
+
+    // --- geometry (relative to the parent's client area)
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    // Where the control's (0,0) lies in form coordinates.
+    TPoint FormOrigin() const;
+    TRect FormRect() const;
+    TRect ClientRect() const { return TRect{0, 0, width_, height_}; }
+
+    // --- state
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    // Visible itself and every parent up to the form.
+    bool Showing() const;
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor c) { cursor_ = c; }
+    const std::string& Hint() const { return hint_; }
+    void SetHint(std::string h) { hint_ = std::move(h); }
+    bool ShowHint() const { return show_hint_; }
+    void SetShowHint(bool v) { show_hint_ = v; }
+    TColor Color() const;
+    void SetColor(TColor c);
+    bool ParentColor() const { return parent_color_; }
+    void SetParentColor(bool v);
+    const TFont& Font() const;
+    void SetFont(const TFont& f);
+    bool ParentFont() const { return parent_font_; }
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    virtual bool Windowed() const { return true; }
+    virtual bool CanFocus() const { return false; }
+    // True for the controls that move the window when dragged (a title strip).
+    virtual bool DragsWindow() const { return false; }
+    // Called once the whole tree has been loaded from the resource.
+    virtual void Loaded() {}
+    bool Focused() const;
+
+    // Marks the control's area for repainting. Setters call it only on change.
+    void Invalidate();
+    // Paints the control's area now (what the platform does on Repaint).
+    void Repaint();
+
+    // --- painting: local coordinates, already clipped to the control
+    virtual void Paint(Canvas& canvas);
+
+    // --- input hooks, called by the form's dispatcher (local coordinates)
+    virtual void mouse_down_event(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void mouse_up_event(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void mouse_move_event(TShiftState shift, int x, int y);
+    virtual void mouse_enter_event();
+    virtual void mouse_leave_event();
+    virtual void key_down_event(int key, TShiftState shift);
+    virtual void key_up_event(int key, TShiftState shift);
+    // Returns true when the wheel was used; otherwise the parent gets it.
+    virtual bool mouse_wheel_event(int notches, int x, int y);
+    virtual void focus_changed_event(bool focused);
+
+    // Whether a point in local coordinates belongs to the control.
+    virtual bool HitTest(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+    // --- events the program binds
+    TNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+
+protected:
+    virtual void Click();
+    // Lays out aligned children again (after a resize or a scroll).
+    void Realign();
+    virtual void font_changed() {}
+    virtual void caption_changed() {}
+    void notify_font_changed();
+    // Moves every non-aligned child by (dx, dy) without repainting each one.
+    void ShiftChildren(int dx, int dy);
+
+    std::string caption_;
+
+private:
+    friend class TForm;
+    TControl* parent_ = nullptr;
+    std::vector<std::unique_ptr<TControl>> children_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    TAlign align_ = TAlign::alNone;
+    bool visible_ = true;
+    TCursor cursor_ = TCursor::crDefault;
+    std::string hint_;
+    bool show_hint_ = false;
+    TColor color_ = clBtnFace;
+    bool parent_color_ = false;
+    TFont font_;
+    bool parent_font_ = true;
+};
+
+}  // namespace ui

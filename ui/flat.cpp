@@ -1,0 +1,364 @@
+#include "ui/flat.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/form.h"
+
+namespace ui {
+
+// ================================================================ TFlatButton
+
+TFlatButton::TFlatButton() {
+    SetColor(clBtnFace);
+    glyph_.OnChange = [this] { Invalidate(); };
+}
+
+void TFlatButton::set_mouse_in(bool v) {
+    if (v == mouse_in_) return;
+    mouse_in_ = v;
+    Invalidate();
+}
+
+void TFlatButton::Paint(Canvas& canvas) {
+    const TRect r = ClientRect();
+    if (Down()) {
+        canvas.fill_rect(r, to_argb(color_down_));
+        canvas.frame3d(r, to_argb(color_shadow_), to_argb(color_highlight_));
+    } else if (mouse_in_ && !pressed_) {
+        canvas.fill_rect(r, to_argb(color_focused_));
+        canvas.frame3d(r, to_argb(color_highlight_), to_argb(color_shadow_));
+    } else {
+        canvas.fill_rect(r, to_argb(Color()));
+        canvas.frame(r, to_argb(color_border_));
+    }
+    if (glyph_.Empty()) return;
+    const Pixels& g = glyph_.GetPixels();
+    const int shift = Down() ? 1 : 0;
+    // The glyph's bottom-left colour is its transparent colour.
+    const std::uint32_t key = g.at(0, g.height - 1);
+    canvas.draw_pixels((Width() - g.width) / 2 + shift, (Height() - g.height) / 2 + shift, g, BlitMode::ColorKey,
+                       key);
+}
+
+void TFlatButton::mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) {
+    set_mouse_in(HitTest(x, y));
+    if (button == TMouseButton::mbLeft && !pressed_) {
+        pressed_ = true;
+        Invalidate();
+    }
+    TControl::mouse_down_event(button, shift, x, y);
+}
+
+void TFlatButton::mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) {
+    const bool click = button == TMouseButton::mbLeft && pressed_ && HitTest(x, y);
+    if (button == TMouseButton::mbLeft && pressed_) {
+        pressed_ = false;
+        Invalidate();
+    }
+    TControl::mouse_up_event(button, shift, x, y);
+    if (click) Click();
+}
+
+void TFlatButton::mouse_move_event(TShiftState shift, int x, int y) {
+    if (pressed_) set_mouse_in(HitTest(x, y));
+    TControl::mouse_move_event(shift, x, y);
+}
+
+void TFlatButton::mouse_enter_event() {
+    set_mouse_in(true);
+    TControl::mouse_enter_event();
+}
+
+void TFlatButton::mouse_leave_event() {
+    set_mouse_in(false);
+    TControl::mouse_leave_event();
+}
+
+void TFlatButton::key_up_event(int key, TShiftState) {
+    if (key == keys::Space) Click();
+}
+
+// ================================================================ TFlatPanel
+
+TFlatPanel::TFlatPanel() { SetColor(clBtnFace); }
+
+void TFlatPanel::SetTransparent(bool v) {
+    if (v == transparent_) return;
+    transparent_ = v;
+    Invalidate();
+}
+
+void TFlatPanel::SetColorBorder(TColor c) {
+    if (c == color_border_) return;
+    color_border_ = c;
+    Invalidate();
+}
+
+void TFlatPanel::Paint(Canvas& canvas) {
+    if (!transparent_) canvas.fill_rect(ClientRect(), to_argb(Color()));
+    canvas.frame(ClientRect(), to_argb(color_border_));
+}
+
+// ================================================================ TFlatScrollbar
+
+TFlatScrollbar::TFlatScrollbar() {
+    SetBounds(0, 0, kArrowSize, 100);
+    SetAlign(TAlign::alRight);
+}
+
+TFlatScrollbar::~TFlatScrollbar() { stop_repeat(); }
+
+void TFlatScrollbar::SetPosition(int position) {
+    position = std::clamp(position, min_, max_);
+    if (position == position_) return;
+    position_ = position;
+    Invalidate();
+}
+
+int TFlatScrollbar::thumb_top_for(int position) const {
+    const int travel = TrackRect().height() - kThumbSize;
+    if (max_ <= min_ || travel <= 0) return 0;
+    return static_cast<int>(std::lround(static_cast<double>(position - min_) * travel / (max_ - min_)));
+}
+
+TRect TFlatScrollbar::ThumbRect() const {
+    const int top = drag_thumb_top_ >= 0 ? drag_thumb_top_ : thumb_top_for(position_);
+    return TRect::xywh(0, TrackRect().top + top, Width(), kThumbSize);
+}
+
+TFlatScrollbar::Part TFlatScrollbar::part_at(int x, int y) const {
+    if (x < 0 || x >= Width() || y < 0 || y >= Height()) return Part::None;
+    if (UpArrowRect().contains(x, y)) return Part::Up;
+    if (DownArrowRect().contains(x, y)) return Part::Down;
+    if (ThumbRect().contains(x, y)) return Part::Thumb;
+    return Part::Track;
+}
+
+void TFlatScrollbar::user_set(int position) {
+    SetPosition(position);
+    if (OnScroll) OnScroll(this, position_);
+}
+
+void TFlatScrollbar::set_hot(Part p) {
+    if (p == hot_) return;
+    hot_ = p;
+    Invalidate();
+}
+
+void TFlatScrollbar::stop_repeat() {
+    if (repeat_timer_ == 0) return;
+    if (TForm* form = Form()) form->KillTimer(repeat_timer_);
+    repeat_timer_ = 0;
+}
+
+void TFlatScrollbar::mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) {
+    TControl::mouse_down_event(button, shift, x, y);
+    if (button != TMouseButton::mbLeft || pressed_ != Part::None) return;
+    const Part part = part_at(x, y);
+    pressed_ = part;
+    Invalidate();
+    switch (part) {
+        case Part::Up:
+        case Part::Down: {
+            const int step = part == Part::Up ? -small_change_ : small_change_;
+            // The first step comes one period after the press, then one per period.
+            if (TForm* form = Form()) repeat_timer_ = form->SetTimer(kRepeatMs, [this, step] { user_set(position_ + step); });
+            break;
+        }
+        case Part::Track: {
+            const int track_y = y - TrackRect().top;
+            const double target = std::nearbyint(static_cast<double>(track_y) * 100.0 / TrackRect().height());
+            user_set(position_ < target ? position_ + large_change_ : position_ - large_change_);
+            break;
+        }
+        case Part::Thumb:
+            drag_offset_ = y - ThumbRect().top;
+            drag_thumb_top_ = ThumbRect().top - TrackRect().top;
+            break;
+        case Part::None: break;
+    }
+}
+
+void TFlatScrollbar::mouse_move_event(TShiftState shift, int x, int y) {
+    TControl::mouse_move_event(shift, x, y);
+    if (pressed_ == Part::Thumb) {
+        const int travel = TrackRect().height() - kThumbSize;
+        const int top = std::clamp(y - drag_offset_ - TrackRect().top, 0, travel);
+        if (top != drag_thumb_top_) {
+            Invalidate();
+            drag_thumb_top_ = top;
+        }
+        const double pos = travel > 0 ? static_cast<double>(top) / travel * 100.0 : 0.0;
+        user_set(static_cast<int>(std::nearbyint(pos)));
+        return;
+    }
+    if (pressed_ != Part::None) return;
+    const Part part = part_at(x, y);
+    set_hot(part == Part::Track ? Part::None : part);
+    // The thumb reports the position whenever the pointer moves over it.
+    if (part == Part::Thumb) user_set(position_);
+}
+
+void TFlatScrollbar::mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) {
+    TControl::mouse_up_event(button, shift, x, y);
+    if (button != TMouseButton::mbLeft || pressed_ == Part::None) return;
+    stop_repeat();
+    pressed_ = Part::None;
+    drag_thumb_top_ = -1;
+    const Part part = part_at(x, y);
+    hot_ = part == Part::Track ? Part::None : part;
+    Invalidate();
+}
+
+void TFlatScrollbar::mouse_leave_event() {
+    TControl::mouse_leave_event();
+    if (pressed_ == Part::None) set_hot(Part::None);
+}
+
+bool TFlatScrollbar::mouse_wheel_event(int notches, int, int) {
+    if (!Visible() || notches == 0) return false;
+    user_set(position_ - notches * kWheelStep * small_change_);
+    return true;
+}
+
+namespace {
+
+// The 10 x 9 block arrow: a triangle on a stem, drawn pointing up or down.
+void draw_block_arrow(Canvas& canvas, const TRect& button, bool up, int shift) {
+    constexpr int kW = 10, kH = 9;
+    const int x0 = button.left + (button.width() - kW) / 2 + shift;
+    const int y0 = button.top + (button.height() - kH) / 2 + shift;
+    for (int row = 0; row < kH; ++row) {
+        const int r = up ? row : kH - 1 - row;
+        int from, to;
+        if (r < 5) {
+            from = 4 - r;
+            to = 5 + r;
+        } else {
+            from = 3;
+            to = 6;
+        }
+        canvas.fill_rect(TRect{x0 + from, y0 + row, x0 + to + 1, y0 + row + 1}, 0xFF000000);
+    }
+}
+
+}  // namespace
+
+void TFlatScrollbar::Paint(Canvas& canvas) {
+    canvas.fill_rect(TrackRect(), to_argb(track_color_));
+    auto paint_button = [&](const TRect& r, Part part, TColor face, TColor focused, TColor down, TColor border,
+                            TColor hi, TColor shadow) {
+        if (pressed_ == part) {
+            canvas.fill_rect(r, to_argb(down));
+            canvas.frame3d(r, to_argb(shadow), to_argb(hi));
+        } else if (hot_ == part) {
+            canvas.fill_rect(r, to_argb(focused));
+            canvas.frame3d(r, to_argb(hi), to_argb(shadow));
+        } else {
+            canvas.fill_rect(r, to_argb(face));
+            canvas.frame(r, to_argb(border));
+        }
+    };
+    paint_button(UpArrowRect(), Part::Up, button_color_, button_focused_color_, button_down_color_,
+                 button_border_color_, button_highlight_color_, button_shadow_color_);
+    paint_button(DownArrowRect(), Part::Down, button_color_, button_focused_color_, button_down_color_,
+                 button_border_color_, button_highlight_color_, button_shadow_color_);
+    draw_block_arrow(canvas, UpArrowRect(), true, pressed_ == Part::Up ? 1 : 0);
+    draw_block_arrow(canvas, DownArrowRect(), false, pressed_ == Part::Down ? 1 : 0);
+    paint_button(ThumbRect(), Part::Thumb, thumb_color_, thumb_focused_color_, thumb_down_color_,
+                 thumb_border_color_, thumb_highlight_color_, thumb_shadow_color_);
+}
+
+// ================================================================ TFlatScrollBox
+
+TFlatScrollBox::TFlatScrollBox() {
+    SetColor(clWhite);
+    auto bar = std::make_unique<TFlatScrollbar>();
+    scroll_bar_ = bar.get();
+    // The box's own handling moves the contents one pixel per unit.
+    scroll_bar_->OnScroll = [this](TObject*, int pos) {
+        ScrollBy(0, last_position_ - pos);
+        last_position_ = pos;
+    };
+    InsertControl(std::move(bar));
+}
+
+void TFlatScrollBox::SetTransparent(bool v) {
+    if (v == transparent_) return;
+    transparent_ = v;
+    Invalidate();
+}
+
+void TFlatScrollBox::ScrollBy(int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    ShiftChildren(dx, dy);
+    Realign();
+    Invalidate();
+}
+
+void TFlatScrollBox::Paint(Canvas& canvas) {
+    if (!transparent_) canvas.fill_rect(ClientRect(), to_argb(Color()));
+}
+
+bool TFlatScrollBox::mouse_wheel_event(int notches, int x, int y) {
+    return scroll_bar_->Visible() && scroll_bar_->mouse_wheel_event(notches, x, y);
+}
+
+// ================================================================ TFlatTitlebar
+
+TFlatTitlebar::TFlatTitlebar() = default;
+
+void TFlatTitlebar::Loaded() {
+    if (listening_) return;
+    if (TForm* form = Form()) {
+        form->AddActivationListener([this](bool active) { activation_changed(active); });
+        listening_ = true;
+    }
+}
+
+void TFlatTitlebar::activation_changed(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    Invalidate();
+    if (active && OnActivate) OnActivate(this);
+    if (!active && OnDeactivate) OnDeactivate(this);
+}
+
+void TFlatTitlebar::Paint(Canvas& canvas) {
+    canvas.fill_rect(ClientRect(), to_argb(titlebar_color_));
+    if (caption_.empty()) return;
+    FontEngine& fe = FontEngine::instance();
+    const int tw = fe.text_width(Font(), caption_);
+    const int th = fe.metrics(Font()).height;
+    const int x = Width() / 2 - tw / 2;
+    const int y = Height() / 2 - th / 2;
+    fe.draw_text(canvas, x, y, Font(), caption_, to_argb(active_ ? active_text_color_ : inactive_text_color_));
+}
+
+void TFlatTitlebar::mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == TMouseButton::mbLeft) {
+        dragging_ = true;
+        drag_start_ = {x, y};
+    }
+    TControl::mouse_down_event(button, shift, x, y);
+}
+
+void TFlatTitlebar::mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) {
+    dragging_ = false;
+    TControl::mouse_up_event(button, shift, x, y);
+}
+
+void TFlatTitlebar::mouse_move_event(TShiftState shift, int x, int y) {
+    if (dragging_) {
+        if (TForm* form = Form()) {
+            const TPoint w = form->WindowPosition();
+            // Keeps the grabbed point under the pointer.
+            form->MoveWindow(x + w.x - drag_start_.x, y + w.y - drag_start_.y);
+        }
+    }
+    TControl::mouse_move_event(shift, x, y);
+}
+
+}  // namespace ui
+

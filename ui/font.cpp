@@ -1,0 +1,208 @@
+#include "ui/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+#include <vector>
+
+#include "ui/exception.h"
+
+namespace ui {
+namespace {
+
+constexpr const char* kSansSerifFile = "/usr/share/wine/fonts/sserife.fon";
+constexpr const char* kVerdanaStandIn = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Code points U+0080..U+009F of Windows-1252 live elsewhere in Unicode.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::vector<char32_t> decode_utf8(std::string_view s) {
+    std::vector<char32_t> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n < 0 || i + static_cast<std::size_t>(n) >= s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = n == 0 ? c : (c & (0x3F >> n));
+        bool ok = true;
+        for (int k = 1; k <= n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+unsigned to_cp1252(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return cp;
+    for (unsigned i = 0; i < 32; ++i)
+        if (kCp1252High[i] == cp && cp != 0) return 0x80 + i;
+    return '?';
+}
+
+struct Glyph {
+    int left = 0, top = 0;  // bitmap offset from the pen position on the baseline
+    int width = 0, rows = 0;
+    int advance = 0;
+    std::vector<std::uint8_t> coverage;  // 0..255 per pixel
+};
+
+struct Face {
+    FT_Face face = nullptr;
+    bool bitmap = false;
+    int ascent = 0, descent = 0;
+    std::map<unsigned, Glyph> glyphs;
+};
+
+}  // namespace
+
+struct FontEngine::Impl {
+    FT_Library library = nullptr;
+    std::map<std::string, Face> faces;  // key: file + size
+
+    Face& face_for(const TFont& font) {
+        std::string file;
+        int pixel_size = font.Height < 0 ? -font.Height : font.Height;
+        if (font.Name == "MS Sans Serif") {
+            file = kSansSerifFile;
+        } else if (font.Name == "Verdana") {
+            file = kVerdanaStandIn;
+        } else {
+            throw Exception("font '" + font.Name + "' is not available");
+        }
+        const std::string key = file + "@" + std::to_string(pixel_size);
+        auto it = faces.find(key);
+        if (it != faces.end()) return it->second;
+        Face f;
+        if (FT_New_Face(library, file.c_str(), 0, &f.face) != 0)
+            throw Exception("font '" + font.Name + "': cannot open " + file);
+        if (!FT_IS_SCALABLE(f.face)) {
+            f.bitmap = true;
+            // The face maps Windows-1252 codes directly, but only through its first charmap.
+            if (f.face->num_charmaps > 0) FT_Set_Charmap(f.face, f.face->charmaps[0]);
+            FT_Select_Size(f.face, 0);
+            f.ascent = static_cast<int>(f.face->size->metrics.ascender >> 6);
+            f.descent = static_cast<int>(-(f.face->size->metrics.descender >> 6));
+        } else {
+            FT_Set_Pixel_Sizes(f.face, 0, pixel_size);
+            f.ascent = static_cast<int>((f.face->size->metrics.ascender + 63) >> 6);
+            f.descent = static_cast<int>((-f.face->size->metrics.descender + 63) >> 6);
+        }
+        return faces.emplace(key, std::move(f)).first->second;
+    }
+
+    const Glyph& glyph(Face& f, char32_t cp) {
+        const unsigned code = f.bitmap ? to_cp1252(cp) : static_cast<unsigned>(cp);
+        auto it = f.glyphs.find(code);
+        if (it != f.glyphs.end()) return it->second;
+        Glyph g;
+        const FT_Int32 flags = f.bitmap ? FT_LOAD_RENDER : (FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL);
+        if (FT_Load_Char(f.face, code, flags) == 0) {
+            FT_GlyphSlot slot = f.face->glyph;
+            const FT_Bitmap& bm = slot->bitmap;
+            g.left = slot->bitmap_left;
+            g.top = slot->bitmap_top;
+            g.width = static_cast<int>(bm.width);
+            g.rows = static_cast<int>(bm.rows);
+            g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+            g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
+            for (int y = 0; y < g.rows; ++y) {
+                const unsigned char* src = bm.buffer + y * bm.pitch;
+                for (int x = 0; x < g.width; ++x) {
+                    std::uint8_t v;
+                    if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                        v = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                    else
+                        v = src[x];
+                    g.coverage[static_cast<std::size_t>(y) * g.width + x] = v;
+                }
+            }
+        }
+        return f.glyphs.emplace(code, std::move(g)).first->second;
+    }
+};
+
+FontEngine& FontEngine::instance() {
+    static FontEngine engine;
+    return engine;
+}
+
+FontEngine::FontEngine() : impl_(std::make_unique<Impl>()) {
+    if (FT_Init_FreeType(&impl_->library) != 0) throw Exception("cannot start the font renderer");
+}
+
+FontEngine::~FontEngine() {
+    for (auto& [key, f] : impl_->faces) FT_Done_Face(f.face);
+    FT_Done_FreeType(impl_->library);
+}
+
+TextMetrics FontEngine::metrics(const TFont& font) {
+    Face& f = impl_->face_for(font);
+    TextMetrics m;
+    m.ascent = f.ascent;
+    m.height = f.ascent + f.descent;
+    // A sheared bitmap glyph leans out by half the cell height.
+    if (f.bitmap && (font.Style & fsItalic)) m.overhang = (m.height - 1) / 2;
+    return m;
+}
+
+int FontEngine::text_width(const TFont& font, std::string_view utf8) {
+    Face& f = impl_->face_for(font);
+    const bool bold = f.bitmap && (font.Style & fsBold);
+    int w = 0;
+    for (char32_t cp : decode_utf8(utf8)) w += impl_->glyph(f, cp).advance + (bold ? 1 : 0);
+    return w;
+}
+
+void FontEngine::draw_text(Canvas& canvas, int x, int y, const TFont& font, std::string_view utf8,
+                           std::uint32_t argb) {
+    Face& f = impl_->face_for(font);
+    const bool synth = f.bitmap;
+    const bool bold = synth && (font.Style & fsBold);
+    const bool italic = synth && (font.Style & fsItalic);
+    const int cell = f.ascent + f.descent;
+    const int baseline = y + f.ascent;
+    int pen = x;
+    for (char32_t cp : decode_utf8(utf8)) {
+        const Glyph& g = impl_->glyph(f, cp);
+        for (int gy = 0; gy < g.rows; ++gy) {
+            const int py = baseline - g.top + gy;
+            // Rows higher in the cell lean further right; the bottom row stays put.
+            const int shear = italic ? (cell - 1 - (py - y)) / 2 : 0;
+            for (int gx = 0; gx < g.width; ++gx) {
+                const int c = g.coverage[static_cast<std::size_t>(gy) * g.width + gx];
+                if (c == 0) continue;
+                const int px = pen + g.left + gx + shear;
+                canvas.blend_pixel(px, py, argb, c);
+                if (bold) canvas.blend_pixel(px + 1, py, argb, c);
+            }
+        }
+        pen += g.advance + (bold ? 1 : 0);
+    }
+    if (font.Style & fsUnderline) {
+        // One pixel below the baseline, under the whole run.
+        const int uy = synth ? baseline + 1 : baseline + std::max(1, f.descent / 3);
+        canvas.fill_rect(TRect{x, uy, pen, uy + 1}, argb);
+    }
+}
+
+}  // namespace ui

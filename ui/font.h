@@ -1,0 +1,51 @@
+// Fonts as the resource names them, rendered through FreeType.
+//
+// "MS Sans Serif" is the bitmap face of Debian's fonts-wine (13-pixel cell,
+// ascent 11); bold, italic and underline are synthesised the way the classic
+// Windows renderer does it for bitmap faces. "Verdana" stands in as DejaVu Sans.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/surface.h"
+#include "ui/types.h"
+
+namespace ui {
+
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Height = -11;  // negative: character height in pixels, as the resource writes it
+    std::string Charset = "DEFAULT_CHARSET";
+    TColor Color = clWindowText;
+    unsigned Style = 0;
+    bool operator==(const TFont&) const = default;
+};
+
+struct TextMetrics {
+    int ascent = 0;
+    int height = 0;    // ascent + descent: the line height a label takes
+    int overhang = 0;  // extra pixels a synthesised italic leans out to the right
+};
+
+class FontEngine {
+public:
+    static FontEngine& instance();
+    ~FontEngine();
+
+    // Throws ui::Exception when the font is unknown or its file cannot be opened.
+    TextMetrics metrics(const TFont& font);
+    int text_width(const TFont& font, std::string_view utf8);
+    // (x, y) is the top-left corner of the text's cell.
+    void draw_text(Canvas& canvas, int x, int y, const TFont& font, std::string_view utf8, std::uint32_t argb);
+
+private:
+    FontEngine();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui

@@ -1,0 +1,168 @@
+// The form: the root of a control tree, its dispatcher and its painter.
+//
+// Dispatch rules (one place for all of them):
+//  - The control under the pointer is found front to back (windowed children
+//    above graphic ones, later siblings above earlier ones).
+//  - Leave and enter are sent only when the hovered control changes, also
+//    when the pointer leaves the window.
+//  - The control pressed first gets every mouse event until all buttons are
+//    up, wherever the pointer is.
+//  - A left press gives a focusable control the keyboard focus; keys go to
+//    the focused control.
+//  - The wheel goes to the hovered control and up its parents until one uses it.
+//
+// Painting: setters mark rectangles dirty; Update() repaints only controls
+// that overlap the dirty area, clipped to it, into an in-memory surface.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ui/control.h"
+#include "ui/exception.h"
+#include "ui/platform.h"
+
+namespace ui {
+
+class TForm : public TControl {
+public:
+    TForm();
+    ~TForm() override;
+
+    TForm* Form() override { return this; }
+
+    // --- the window
+    void SetClientSize(int width, int height);
+    int ClientWidth() const { return Width(); }
+    int ClientHeight() const { return Height(); }
+    void AttachPlatform(Platform* platform) { platform_ = platform; }
+    Platform* GetPlatform() const { return platform_; }
+    // Closes the window; closing the main window ends the message loop.
+    void Close();
+    bool Closed() const { return closed_; }
+    bool Active() const { return active_; }
+    TPoint WindowPosition() const;
+    void MoveWindow(int left, int top);
+
+    // --- dispatch
+    void HandleInput(const InputEvent& event);
+    // Lets time pass: fires due timers and shows or hides hints.
+    void AdvanceTime(std::uint64_t now_ms);
+    std::uint64_t Now() const { return now_ms_; }
+    TControl* HoveredControl() const { return hovered_; }
+    TControl* CapturedControl() const { return captured_; }
+    TControl* FocusedControl() const { return focused_; }
+    void SetFocusedControl(TControl* control);
+    TControl* ControlAt(int x, int y);
+    TCursor CurrentCursor() const;
+    TPoint PointerPosition() const { return pointer_; }
+
+    // Listeners told about activation changes before the form's own OnActivate.
+    using ActivationListener = std::function<void(bool active)>;
+    void AddActivationListener(ActivationListener listener) { activation_listeners_.push_back(std::move(listener)); }
+
+    // --- timers (repeating; run on the form's thread from AdvanceTime)
+    int SetTimer(int interval_ms, std::function<void()> fn);
+    void KillTimer(int id);
+    // Milliseconds until the next timer or hint change, or -1.
+    int NextDeadline() const;
+
+    // --- hints drawn inside the window
+    static constexpr int kHintPauseMs = 500;
+    static constexpr int kHintHidePauseMs = 2500;
+    bool HintShowing() const { return hint_.has_value(); }
+    std::string HintText() const { return hint_ ? hint_->text : std::string(); }
+    TRect HintRect() const { return hint_ ? hint_->rect : TRect{}; }
+
+    // --- painting
+    void InvalidateRect(const TRect& r);
+    // Repaints what is dirty and returns the areas painted (already presented
+    // when a platform is attached).
+    std::vector<TRect> Update();
+    const Surface& GetSurface() const { return surface_; }
+    // Paints everything regardless of dirt (for screenshots and tests).
+    void PaintAll();
+
+    // --- handlers by name, for the resource loader
+    using Handler = std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TScrollEvent>;
+    void RegisterHandler(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
+    const Handler* FindHandler(const std::string& name) const;
+
+    // --- what the resource gives besides controls
+    // The class name the form's resource must name.
+    virtual std::string FormClassName() const { return "TForm"; }
+    void AddComponent(std::unique_ptr<TComponent> component) { components_.push_back(std::move(component)); }
+    const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
+    // A named control or non-visual component, or null.
+    TComponent* FindComponent(const std::string& name) const;
+    void SetSetting(const std::string& name, const std::string& value) { settings_[name] = value; }
+    // Throws when the resource did not define it.
+    const std::string& Setting(const std::string& name) const;
+
+    // Fields the resource fills by name. Every named control must have one,
+    // and every field must find its control, or loading fails.
+    using FieldBinder = std::function<void(TComponent*)>;
+    template <typename T>
+    void Field(const std::string& name, T*& slot) {
+        fields_[name] = [this, name, &slot](TComponent* c) {
+            slot = dynamic_cast<T*>(c);
+            if (!slot) throw Exception("resource: control '" + name + "' does not have the class of its field in " + FormClassName());
+        };
+    }
+    const std::map<std::string, FieldBinder>& Fields() const { return fields_; }
+
+    // Called by controls going away or being hidden.
+    void forget(TControl* control);
+    void control_hidden(TControl* control);
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+private:
+    struct Timer {
+        int id;
+        int interval;
+        std::uint64_t due;
+        std::function<void()> fn;
+    };
+    struct Hint {
+        std::string text;
+        TRect rect;
+    };
+
+    void set_hovered(TControl* control);
+    void paint_control(TControl* control, Canvas& parent_canvas, const TRect& area);
+    void show_hint(TControl* control);
+    void hide_hint();
+    TControl* control_at(TControl* control, int x, int y);
+
+    Platform* platform_ = nullptr;
+    Surface surface_;
+    std::vector<TRect> dirty_;
+    bool closed_ = false;
+    bool active_ = false;
+    TControl* hovered_ = nullptr;
+    TControl* captured_ = nullptr;
+    TControl* focused_ = nullptr;
+    unsigned buttons_down_ = 0;
+    TPoint pointer_{-1, -1};
+    std::uint64_t now_ms_ = 0;
+    std::vector<Timer> timers_;
+    int next_timer_id_ = 1;
+    std::vector<ActivationListener> activation_listeners_;
+    std::map<std::string, Handler> handlers_;
+    std::optional<Hint> hint_;
+    std::vector<std::unique_ptr<TComponent>> components_;
+    std::map<std::string, std::string> settings_;
+    std::map<std::string, FieldBinder> fields_;
+    TControl* hint_candidate_ = nullptr;
+    std::uint64_t hint_due_ = 0;
+    std::uint64_t hint_hide_due_ = 0;
+};
+
+}  // namespace ui

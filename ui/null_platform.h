@@ -1,0 +1,71 @@
+// A platform without a screen: records what the widget layer asks of it and
+// replays scripted input. Used by tests and by anything that renders offscreen.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ui/platform.h"
+
+namespace ui {
+
+class NullPlatform : public Platform {
+public:
+    void CreateWindow(const WindowSpec& spec) override {
+        spec_ = spec;
+        window_open = true;
+    }
+    void DestroyWindow() override { window_open = false; }
+    void Present(const Surface& surface, const std::vector<TRect>& areas) override {
+        last_frame = surface.to_pixels();
+        presented.insert(presented.end(), areas.begin(), areas.end());
+        ++frames;
+    }
+    bool WaitEvent(InputEvent& event, int timeout_ms) override {
+        if (!queue.empty()) {
+            event = queue.front();
+            queue.pop_front();
+            return true;
+        }
+        if (timeout_ms < 0) {
+            // Nothing will ever come: behave as if the desktop closed the window.
+            event = InputEvent{InputEvent::Kind::CloseRequest};
+            return true;
+        }
+        now += static_cast<std::uint64_t>(timeout_ms);
+        return false;
+    }
+    std::uint64_t NowMs() override { return now; }
+    void SetCursor(TCursor c) override { cursor = c; }
+    TPoint WindowPosition() override { return position; }
+    bool MoveWindow(int left, int top) override {
+        position = {left, top};
+        ++moves;
+        return true;
+    }
+    void SetDragArea(std::function<bool(int, int)> f) override { drag_area = std::move(f); }
+    void OpenURL(const std::string& url) override { opened.push_back(url); }
+    void MessageBox(const std::string& title, const std::string& text) override {
+        boxes.push_back(title + ": " + text);
+    }
+    const WindowSpec& Spec() const { return spec_; }
+
+    std::deque<InputEvent> queue;
+    std::uint64_t now = 0;
+    TCursor cursor = TCursor::crDefault;
+    TPoint position{100, 100};
+    int moves = 0;
+    bool window_open = false;
+    int frames = 0;
+    Pixels last_frame;
+    std::vector<TRect> presented;
+    std::vector<std::string> opened;
+    std::vector<std::string> boxes;
+    std::function<bool(int, int)> drag_area;
+
+private:
+    WindowSpec spec_;
+};
+
+}  // namespace ui

@@ -1,0 +1,17 @@
+// A decoded picture: rows top to bottom, each pixel 0xAARRGGBB.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ui {
+
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;  // width * height entries
+
+    std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+}  // namespace ui

@@ -1,0 +1,71 @@
+// What the widget layer needs from the windowing system. The SDL backend
+// (ui/sdl/) implements it today; a Windows backend can sit beside it, and
+// tests use the recording NullPlatform (ui/null_platform.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/pixels.h"
+#include "ui/surface.h"
+#include "ui/types.h"
+
+namespace ui {
+
+// Input recorded as plain data by the backend, acted on by the form.
+struct InputEvent {
+    enum class Kind {
+        MouseMove,     // x, y: pointer in window coordinates (may lie outside while a button is held)
+        MouseDown,     // x, y, button
+        MouseUp,       // x, y, button
+        Wheel,         // x, y, wheel (notches, positive = away from the user)
+        PointerLeft,   // the pointer left the window
+        KeyDown,       // key
+        KeyUp,         // key
+        Activate,      // the window became the active one
+        Deactivate,    // another window became active
+        CloseRequest,  // the desktop asked the window to close
+    };
+    Kind kind = Kind::MouseMove;
+    int x = 0;
+    int y = 0;
+    TMouseButton button = TMouseButton::mbLeft;
+    int wheel = 0;
+    int key = 0;
+    TShiftState shift;
+};
+
+struct WindowSpec {
+    std::string title;  // what the taskbar shows
+    int width = 0;
+    int height = 0;
+    Pixels icon;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Creates and shows the window, centred on the desktop, without a system frame.
+    virtual void CreateWindow(const WindowSpec& spec) = 0;
+    virtual void DestroyWindow() = 0;
+    // Puts the finished pixels of the given areas on screen.
+    virtual void Present(const Surface& surface, const std::vector<TRect>& areas) = 0;
+    // Waits up to timeout_ms (-1: forever) for one event; false when none came.
+    virtual bool WaitEvent(InputEvent& event, int timeout_ms) = 0;
+    virtual std::uint64_t NowMs() = 0;
+    virtual void SetCursor(TCursor cursor) = 0;
+    virtual TPoint WindowPosition() = 0;
+    // Places the window; false where programs cannot place windows (Wayland).
+    virtual bool MoveWindow(int left, int top) = 0;
+    // Where the window system itself moves the window (Wayland): the area
+    // where a left press starts a move, in window coordinates.
+    virtual void SetDragArea(std::function<bool(int x, int y)> is_drag_area) = 0;
+    // Hands the address to the desktop's opener as one argument; returns at once.
+    virtual void OpenURL(const std::string& url) = 0;
+    virtual void MessageBox(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,92 @@
+// The standard controls of the desktop class library the window is made of.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/control.h"
+#include "ui/pixels.h"
+
+namespace ui {
+
+// A picture in memory; tells its owner when its pixels change.
+class TBitmap : public TObject {
+public:
+    int Width() const { return pixels_.width; }
+    int Height() const { return pixels_.height; }
+    bool Empty() const { return pixels_.width == 0 || pixels_.height == 0; }
+    const Pixels& GetPixels() const { return pixels_; }
+    // Replaces the picture; OnChange fires only when a pixel or the size differs.
+    void Assign(const Pixels& pixels);
+    std::function<void()> OnChange;
+
+private:
+    Pixels pixels_;
+};
+
+// A strip of equally sized images, as the image list keeps them.
+class TImageList : public TComponent {
+public:
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetSize(int width, int height) { width_ = width, height_ = height; }
+    // Cuts the strip into images left to right, top to bottom.
+    void SetStrip(const Pixels& strip, const std::string& what);
+    int Count() const { return static_cast<int>(images_.size()); }
+    // Copies image `index` into `bitmap`, which takes the image's size.
+    void GetBitmap(int index, TBitmap* bitmap) const;
+
+private:
+    int width_ = 16, height_ = 16;
+    std::vector<Pixels> images_;
+};
+
+enum class TBevelCut { bvNone, bvLowered, bvRaised };
+
+class TPanel : public TControl {
+public:
+    TPanel();
+    TBevelCut BevelOuter() const { return bevel_outer_; }
+    void SetBevelOuter(TBevelCut b);
+    void Paint(Canvas& canvas) override;
+
+private:
+    TBevelCut bevel_outer_ = TBevelCut::bvRaised;
+};
+
+class TImage : public TControl {
+public:
+    bool Windowed() const override { return false; }
+    void SetPicture(const Pixels& picture);
+    const Pixels& Picture() const { return picture_; }
+    bool AutoSize() const { return auto_size_; }
+    void SetAutoSize(bool v);
+    void Paint(Canvas& canvas) override;
+
+private:
+    Pixels picture_;
+    bool auto_size_ = false;
+};
+
+class TLabel : public TControl {
+public:
+    TLabel();
+    bool Windowed() const override { return false; }
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool v);
+    bool AutoSize() const { return auto_size_; }
+    void SetAutoSize(bool v);
+    void Paint(Canvas& canvas) override;
+
+protected:
+    void font_changed() override { adjust_size(); }
+    void caption_changed() override { adjust_size(); }
+
+private:
+    void adjust_size();
+    bool transparent_ = false;
+    bool auto_size_ = true;
+};
+
+}  // namespace ui

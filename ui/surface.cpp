@@ -1,0 +1,113 @@
+#include "ui/surface.h"
+
+namespace ui {
+
+std::uint32_t to_argb(TColor color) {
+    auto c = static_cast<std::uint32_t>(color);
+    if ((c & 0xFF000000u) == 0xFF000000u) {
+        // The few system colours the program meets, in the classic scheme.
+        switch (c & 0xFF) {
+            case 0x08: return 0xFF000000;  // window text
+            case 0x0F: return 0xFFD4D0C8;  // button face
+            case 0x17: return 0xFF000000;  // hint text
+            case 0x18: return 0xFFFFFFE1;  // hint background
+            default: return 0xFF000000;
+        }
+    }
+    const std::uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+Surface::Surface(int width, int height, std::uint32_t fill)
+    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, fill) {}
+
+Canvas::Canvas(Surface& surface, TPoint origin, TRect clip)
+    : surface_(&surface), origin_(origin),
+      clip_(clip.intersect(TRect{0, 0, surface.width(), surface.height()})) {}
+
+Canvas Canvas::sub(TPoint offset, TRect local_clip) const {
+    const TPoint o{origin_.x + offset.x, origin_.y + offset.y};
+    return Canvas(*surface_, o, clip_.intersect(local_clip.offset(o.x, o.y)));
+}
+
+void Canvas::fill_rect(const TRect& r, std::uint32_t argb) {
+    const TRect a = r.offset(origin_.x, origin_.y).intersect(clip_);
+    for (int y = a.top; y < a.bottom; ++y) {
+        std::uint32_t* p = surface_->row(y);
+        std::fill(p + a.left, p + a.right, argb);
+    }
+}
+
+void Canvas::set_pixel(int x, int y, std::uint32_t argb) {
+    x += origin_.x;
+    y += origin_.y;
+    if (clip_.contains(x, y)) surface_->row(y)[x] = argb;
+}
+
+void Canvas::blend_pixel(int x, int y, std::uint32_t argb, int coverage) {
+    x += origin_.x;
+    y += origin_.y;
+    if (coverage <= 0 || !clip_.contains(x, y)) return;
+    std::uint32_t& d = surface_->row(y)[x];
+    if (coverage >= 255) {
+        d = argb | 0xFF000000u;
+        return;
+    }
+    const unsigned a = static_cast<unsigned>(coverage), na = 255 - a;
+    auto mix = [&](int shift) {
+        const unsigned s = (argb >> shift) & 0xFF, t = (d >> shift) & 0xFF;
+        return ((s * a + t * na + 127) / 255) << shift;
+    };
+    d = 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+
+void Canvas::frame3d(const TRect& r, std::uint32_t top_left, std::uint32_t bottom_right) {
+    if (r.empty()) return;
+    fill_rect({r.left, r.top, r.right, r.top + 1}, top_left);
+    fill_rect({r.left, r.top, r.left + 1, r.bottom}, top_left);
+    fill_rect({r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+    fill_rect({r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+}
+
+void Canvas::draw_pixels(int x, int y, const Pixels& src, BlitMode mode, std::uint32_t key) {
+    draw_pixels_part(x, y, src, TRect{0, 0, src.width, src.height}, mode, key);
+}
+
+void Canvas::draw_pixels_part(int x, int y, const Pixels& src, const TRect& src_rect, BlitMode mode,
+                              std::uint32_t key) {
+    const TRect s = src_rect.intersect(TRect{0, 0, src.width, src.height});
+    const TRect dest = TRect::xywh(x + origin_.x, y + origin_.y, s.width(), s.height()).intersect(clip_);
+    if (dest.empty()) return;
+    const int sx0 = s.left + dest.left - (x + origin_.x);
+    const int sy0 = s.top + dest.top - (y + origin_.y);
+    key |= 0xFF000000u;
+    for (int dy = dest.top; dy < dest.bottom; ++dy) {
+        const std::uint32_t* sp = src.argb.data() + static_cast<std::size_t>(sy0 + dy - dest.top) * src.width + sx0;
+        std::uint32_t* dp = surface_->row(dy) + dest.left;
+        for (int i = 0; i < dest.width(); ++i) {
+            const std::uint32_t p = sp[i];
+            switch (mode) {
+                case BlitMode::Opaque: dp[i] = p | 0xFF000000u; break;
+                case BlitMode::ColorKey:
+                    if ((p | 0xFF000000u) != key) dp[i] = p | 0xFF000000u;
+                    break;
+                case BlitMode::AlphaBlend: {
+                    const unsigned a = p >> 24;
+                    if (a == 255) {
+                        dp[i] = p;
+                    } else if (a != 0) {
+                        const unsigned na = 255 - a;
+                        const std::uint32_t d = dp[i];
+                        auto mix = [&](int shift) {
+                            return ((((p >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * na + 127) / 255) << shift;
+                        };
+                        dp[i] = 0xFF000000u | mix(16) | mix(8) | mix(0);
+                    }
+                    break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace ui
