@@ -178,11 +178,17 @@ void TControl::Repaint() {
 void TControl::Paint(Canvas&) {}
 
 void TControl::mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == TMouseButton::mbLeft) left_pressed_ = true;
     if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }
 
+// A click is a left press and release both over the control, reported after
+// the release itself.
 void TControl::mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) {
+    const bool click = button == TMouseButton::mbLeft && left_pressed_ && HitTest(x, y);
+    if (button == TMouseButton::mbLeft) left_pressed_ = false;
     if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+    if (click) Click();
 }
 
 void TControl::mouse_move_event(TShiftState shift, int x, int y) {

@@ -158,6 +158,7 @@ private:
     bool parent_color_ = false;
     TFont font_;
     bool parent_font_ = true;
+    bool left_pressed_ = false;
 };
 
 }  // namespace ui

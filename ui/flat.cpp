@@ -51,13 +51,11 @@ void TFlatButton::mouse_down_event(TMouseButton button, TShiftState shift, int x
 }
 
 void TFlatButton::mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) {
-    const bool click = button == TMouseButton::mbLeft && pressed_ && HitTest(x, y);
     if (button == TMouseButton::mbLeft && pressed_) {
         pressed_ = false;
         Invalidate();
     }
     TControl::mouse_up_event(button, shift, x, y);
-    if (click) Click();
 }
 
 void TFlatButton::mouse_move_event(TShiftState shift, int x, int y) {

@@ -1,0 +1,200 @@
+// The title strip, the quit button and the web link.
+#include <gtest/gtest.h>
+
+#include "support/image_io.h"
+#include "support/window_fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using testing_support::WindowFixture;
+using K = ui::InputEvent::Kind;
+using ui::TMouseButton;
+
+constexpr std::uint32_t kOrange = 0xFFFEB453;
+constexpr std::uint32_t kDarkOrange = 0xFFFDA039;
+constexpr std::uint32_t kPaleOrange = 0xFFFDE1AF;
+constexpr std::uint32_t kPeach = 0xFFFFDCAE;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kBlack = 0xFF000000;
+constexpr std::uint32_t kDown = 0xFFD9D6C5;  // 12965593
+
+class TitleStrip : public WindowFixture {
+protected:
+    // The strip's colour and the caption's colour, read from the screen.
+    std::pair<std::uint32_t, std::uint32_t> colours() {
+        const ui::Pixels shot = frame();
+        const std::uint32_t strip = shot.at(10, 10);
+        std::uint32_t caption = 0;
+        // The caption's most frequent colour other than the strip's.
+        std::map<std::uint32_t, int> seen;
+        for (int y = 2; y < 31; ++y)
+            for (int x = 250; x < 550; ++x)
+                if (shot.at(x, y) != strip) ++seen[shot.at(x, y)];
+        int best = 0;
+        for (auto [c, n] : seen)
+            if (n > best) best = n, caption = c;
+        return {strip, caption};
+    }
+};
+
+TEST_F(TitleStrip, FollowsActivation) {
+    struct Row {
+        std::vector<K> notices;
+        std::uint32_t strip, caption;
+        int activates, deactivates;
+    };
+    const Row rows[] = {
+        {{}, kOrange, kPeach, 0, 0},
+        {{K::Activate}, kOrange, kWhite, 1, 0},
+        {{K::Activate, K::Deactivate}, kDarkOrange, kPeach, 1, 1},
+        {{K::Activate, K::Deactivate, K::Activate}, kOrange, kWhite, 2, 1},
+        {{K::Activate, K::Activate}, kOrange, kWhite, 1, 0},  // no change, no event
+        {{K::Deactivate}, kOrange, kPeach, 0, 0},            // already inactive at start
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        int activates = 0, deactivates = 0;
+        auto on_a = form->kpTitleBar->OnActivate;
+        auto on_d = form->kpTitleBar->OnDeactivate;
+        form->kpTitleBar->OnActivate = [&, on_a](ui::TObject* s) { ++activates, on_a(s); };
+        form->kpTitleBar->OnDeactivate = [&, on_d](ui::TObject* s) { ++deactivates, on_d(s); };
+        for (K k : row.notices) send(k);
+        const auto [strip, caption] = colours();
+        EXPECT_EQ(strip, row.strip) << row.notices.size();
+        EXPECT_EQ(caption, row.caption) << row.notices.size();
+        EXPECT_EQ(activates, row.activates);
+        EXPECT_EQ(deactivates, row.deactivates);
+    }
+}
+
+TEST_F(TitleStrip, RepaintsOnlyOnChange) {
+    send(K::Activate);
+    frame();
+    form->kpTitleBar->SetTitlebarColor(5485822);  // same as now
+    EXPECT_TRUE(form->Update().empty());
+    form->kpTitleBar->SetTitlebarColor(3776765);
+    const auto areas = form->Update();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0], form->kpTitleBar->FormRect());
+}
+
+TEST_F(TitleStrip, DragMovesTheWindowByThePointersTravel) {
+    platform.position = {300, 200};
+    // Left press on the caption, then the pointer travels; each motion is
+    // reported relative to where the window is by then.
+    down({400, 15});
+    move(410, 20);  // +10, +5
+    EXPECT_EQ(platform.position, (ui::TPoint{310, 205}));
+    move(395, 5);   // -5, -10 relative to the grab point
+    EXPECT_EQ(platform.position, (ui::TPoint{305, 195}));
+    // Far off screen is allowed.
+    move(-500, -300);
+    EXPECT_EQ(platform.position, (ui::TPoint{305 - 900, 195 - 315}));
+    up({-500, -300});
+    const ui::TPoint stopped = platform.position;
+    move(420, 20);
+    EXPECT_EQ(platform.position, stopped) << "no drag after the release";
+}
+
+TEST_F(TitleStrip, RightButtonDoesNotDragAndAnyReleaseEndsADrag) {
+    platform.position = {300, 200};
+    down({400, 15}, TMouseButton::mbRight);
+    move(450, 25);
+    EXPECT_EQ(platform.moves, 0);
+    up({450, 25}, TMouseButton::mbRight);
+
+    down({400, 15});
+    down({400, 15}, TMouseButton::mbRight);
+    up({400, 15}, TMouseButton::mbRight);  // releasing another button ends the drag too
+    move(420, 15);
+    EXPECT_EQ(platform.moves, 0);
+    up({420, 15});
+}
+
+TEST_F(TitleStrip, QuitButtonDoesNotDragAndTheDragAreaIsTheStripOnly) {
+    platform.position = {300, 200};
+    const ui::TPoint q = centre(form->QuitButton);
+    down(q);
+    move(q.x - 30, q.y);
+    EXPECT_EQ(platform.moves, 0);
+    up({q.x - 30, q.y});
+    EXPECT_FALSE(form->Closed()) << "released off the button: no click";
+    // What a compositor-driven move (Wayland) uses.
+    auto drag_area = [&](int x, int y) { ui::TControl* c = form->ControlAt(x, y); return c && c->DragsWindow(); };
+    EXPECT_TRUE(drag_area(400, 15));
+    EXPECT_FALSE(drag_area(q.x, q.y));
+    EXPECT_FALSE(drag_area(400, 32)) << "row 32 belongs to the background";
+}
+
+TEST_F(TitleStrip, QuitButtonLooks) {
+    const ui::TRect r = form->QuitButton->FormRect();
+    auto look = [&] { return testing_support::crop(frame(), r); };
+    // At rest: orange face, dark-orange frame, black cross.
+    ui::Pixels p = look();
+    EXPECT_EQ(p.at(0, 0), kDarkOrange);
+    EXPECT_EQ(p.at(16, 16), kDarkOrange);
+    EXPECT_EQ(p.at(2, 2), kOrange);
+    EXPECT_EQ(p.at(5, 4), kBlack);
+    // Under the pointer: pale face, raised frame.
+    move(centre(form->QuitButton));
+    p = look();
+    EXPECT_EQ(p.at(0, 0), kWhite);
+    EXPECT_EQ(p.at(16, 16), kBlack);
+    EXPECT_EQ(p.at(2, 2), kPaleOrange);
+    EXPECT_EQ(p.at(5, 4), kBlack);
+    // Pressed: grey face, sunken frame, glyph one pixel right and down.
+    down(centre(form->QuitButton));
+    p = look();
+    EXPECT_EQ(p.at(0, 0), kBlack);
+    EXPECT_EQ(p.at(16, 16), kWhite);
+    EXPECT_EQ(p.at(2, 2), kDown);
+    EXPECT_EQ(p.at(6, 5), kBlack);
+    EXPECT_EQ(p.at(5, 4), kDown);
+}
+
+TEST_F(TitleStrip, QuitButtonClickEndsTheMessageLoop) {
+    ui::NullPlatform screen;
+    ui::TApplication app(screen, "InfoFile");
+    TInfofileForm* window = nullptr;
+    app.CreateForm(window);
+    const ui::TPoint q = centre(window->QuitButton);
+    for (K k : {K::Activate, K::MouseMove, K::MouseDown, K::MouseUp}) {
+        ui::InputEvent e;
+        e.kind = k;
+        e.x = q.x;
+        e.y = q.y;
+        screen.queue.push_back(e);
+    }
+    app.Run();  // returns only once the window has closed
+    EXPECT_TRUE(window->Closed());
+    EXPECT_FALSE(screen.window_open);
+    EXPECT_EQ(screen.Spec().title, "InfoFile");
+    EXPECT_EQ(screen.Spec().width, 802);
+    EXPECT_EQ(screen.Spec().height, 633);
+    EXPECT_TRUE(screen.queue.empty());
+    EXPECT_TRUE(screen.boxes.empty());
+}
+
+TEST_F(TitleStrip, LinkOpensTheAddressWithASchemeAndLeavesTheWindowAsItWas) {
+    const ui::Pixels before = frame();
+    click(centre(form->kpLinkImage));
+    ASSERT_EQ(platform.opened.size(), 1u);
+    EXPECT_EQ(platform.opened[0], "https://www.kelvoraparty.example");
+    EXPECT_EQ(form->kpLinkImage->Hint(), "www.kelvoraparty.example");
+    move(5, 600);
+    EXPECT_EQ(frame().argb, before.argb);
+    // A right click opens nothing.
+    down(centre(form->kpLinkImage), TMouseButton::mbRight);
+    up(centre(form->kpLinkImage), TMouseButton::mbRight);
+    EXPECT_EQ(platform.opened.size(), 1u);
+}
+
+TEST_F(TitleStrip, LinkTargetKeepsAnExplicitScheme) {
+    form->SetSetting("WebAddress", "http://kelvoraparty.example/info");
+    EXPECT_EQ(form->LinkTarget(), "http://kelvoraparty.example/info");
+    form->SetSetting("WebAddress", "kelvoraparty.example");
+    EXPECT_EQ(form->LinkTarget(), "https://kelvoraparty.example");
+}
+
+}  // namespace
