@@ -1,0 +1,90 @@
+// A stand-in sound library that plays nothing and writes down every call it
+// gets, built once per start-up case with compile definitions:
+//   FAKE_VERSION=<float>        what FSOUND_GetVersion answers (default 3.7f)
+//   FAKE_INIT_RESULT=<int>      what FSOUND_Init answers, as a full int, so a
+//                               value like 0x100 tests that only the low
+//                               byte counts (default 1)
+//   FAKE_LOAD_FAILS             FMUSIC_LoadSong answers null
+//   FAKE_LACKS_<call>           that call is not exported at all
+// The test reads the calls back through FakeSoundTakeLog.
+#include <cmath>
+#include <string>
+
+#ifndef FAKE_VERSION
+#  define FAKE_VERSION 3.7f
+#endif
+#ifndef FAKE_INIT_RESULT
+#  define FAKE_INIT_RESULT 1
+#endif
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::string calls;
+int the_song;  // the handle LoadSong gives out
+
+void Record(const std::string& call) {
+    calls += call;
+    calls += '\n';
+}
+
+std::string Handle(const void* handle) {
+    return handle == &the_song ? "song" : handle == nullptr ? "null" : "unknown handle";
+}
+
+}  // namespace
+
+// Hands over the calls recorded so far, one a line, and forgets them.
+FAKE_EXPORT const char* FakeSoundTakeLog() {
+    static std::string taken;
+    taken.swap(calls);
+    calls.clear();
+    return taken.c_str();
+}
+
+#ifndef FAKE_LACKS_FSOUND_GetVersion
+FAKE_EXPORT float FSOUND_GetVersion() {
+    Record("FSOUND_GetVersion");
+    return FAKE_VERSION;
+}
+#endif
+
+#ifndef FAKE_LACKS_FSOUND_Init
+FAKE_EXPORT int FSOUND_Init(int mixrate, int channels, unsigned int flags) {
+    Record("FSOUND_Init(" + std::to_string(mixrate) + ", " + std::to_string(channels) + ", " +
+           std::to_string(flags) + ")");
+    return FAKE_INIT_RESULT;
+}
+#endif
+
+#ifndef FAKE_LACKS_FMUSIC_LoadSong
+FAKE_EXPORT void* FMUSIC_LoadSong(const char* name) {
+    Record(std::string("FMUSIC_LoadSong(") + (name != nullptr ? name : "null") + ")");
+#ifdef FAKE_LOAD_FAILS
+    return nullptr;
+#else
+    return &the_song;
+#endif
+}
+#endif
+
+#ifndef FAKE_LACKS_FMUSIC_PlaySong
+FAKE_EXPORT signed char FMUSIC_PlaySong(void* song) {
+    Record("FMUSIC_PlaySong(" + Handle(song) + ")");
+    return 1;
+}
+#endif
+
+#ifndef FAKE_LACKS_FMUSIC_FreeSong
+FAKE_EXPORT signed char FMUSIC_FreeSong(void* song) {
+    Record("FMUSIC_FreeSong(" + Handle(song) + ")");
+    return 1;
+}
+#endif
+
+#ifndef FAKE_LACKS_FSOUND_Close
+FAKE_EXPORT void FSOUND_Close() {
+    Record("FSOUND_Close");
+}
+#endif

@@ -1,0 +1,256 @@
+// The sound library itself, under SDL's disk audio driver: it writes what
+// the device would play, in real time, as raw float stereo to a file, so
+// the samples prove that the music plays and that it stops.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sound/sound_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+
+std::vector<char> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uintmax_t SizeOf(const fs::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// Waits for the disk driver to have written at least `bytes`; the driver
+// paces itself in real time, so this is how long the music has played.
+// Polling instead of sleeping a fixed time keeps a busy machine from
+// failing the test.
+bool WaitForOutput(const fs::path& path, std::uintmax_t bytes) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (SizeOf(path) < bytes) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<float> ReadSamples(const fs::path& path, std::uintmax_t from_byte = 0) {
+    const std::vector<char> bytes = ReadBytes(path);
+    std::vector<float> samples;
+    for (std::size_t at = from_byte - from_byte % sizeof(float); at + sizeof(float) <= bytes.size(); at += sizeof(float)) {
+        float x;
+        std::memcpy(&x, bytes.data() + at, sizeof x);
+        samples.push_back(x);
+    }
+    return samples;
+}
+
+double Rms(const std::vector<float>& samples) {
+    double sum = 0;
+    for (float x : samples) sum += static_cast<double>(x) * x;
+    return samples.empty() ? 0 : std::sqrt(sum / samples.size());
+}
+
+// Each test gets its own output file and a closed library afterwards.
+class SoundLibrary : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = fs::path(testing::TempDir()) / ("sound_" + name + "_" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+        output_ = folder_ / "output.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
+    }
+    void TearDown() override {
+        FSOUND_Close();
+        std::error_code ignored;
+        fs::permissions(folder_, fs::perms::owner_all, ignored);
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path folder_;
+    fs::path output_;
+};
+
+TEST_F(SoundLibrary, PlaysTheMusicOnItsOwnUntilFreed) {
+    ASSERT_GE(FSOUND_GetVersion(), 3.4f);
+    ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
+    FMUSIC_MODULE* song = FMUSIC_LoadSong(MUSIC_FILE);
+    ASSERT_NE(song, nullptr);
+    ASSERT_EQ(FMUSIC_PlaySong(song), 1);
+
+    // A second of music, rendered by the library's own thread.
+    ASSERT_TRUE(WaitForOutput(output_, kRate * kFrameBytes));
+    const std::vector<float> music = ReadSamples(output_);
+    EXPECT_GT(Rms(music), 0.01);
+    for (float x : music) {
+        ASSERT_TRUE(std::isfinite(x));
+        ASSERT_LE(std::abs(x), 1.0f) << "clipping";
+    }
+
+    // After freeing, all that follows is silence. A buffer or two already
+    // mixed may still be on its way to the file.
+    ASSERT_EQ(FMUSIC_FreeSong(song), 1);
+    const std::uintmax_t freed_at = SizeOf(output_) + 3 * 2048 * kFrameBytes;
+    ASSERT_TRUE(WaitForOutput(output_, freed_at + kRate / 4 * kFrameBytes));
+    const std::vector<float> after = ReadSamples(output_, freed_at);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(Rms(after), 0.0);
+}
+
+TEST_F(SoundLibrary, AnOutputThatDoesNotOpenRefusesEverything) {
+    struct Case {
+        const char* driver;
+        std::string file;
+        int rate;
+    };
+    const Case cases[] = {
+        {"disk", "/nonexistent-folder/output.raw", kRate},  // the driver starts, the device does not open
+        {"no-such-driver", output_.string(), kRate},
+        {"disk", output_.string(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.file + " " + std::to_string(c.rate));
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        setenv("SDL_DISKAUDIOFILE", c.file.c_str(), 1);
+        EXPECT_EQ(FSOUND_Init(c.rate, 32, 2), 0);
+        EXPECT_EQ(FMUSIC_LoadSong(MUSIC_FILE), nullptr);
+        FSOUND_Close();
+    }
+}
+
+TEST_F(SoundLibrary, HandlesAndCallsOutOfOrderAreHarmless) {
+    FSOUND_Close();  // never opened
+    EXPECT_EQ(FMUSIC_LoadSong(MUSIC_FILE), nullptr) << "no output, no song";
+    EXPECT_EQ(FMUSIC_PlaySong(nullptr), 0);
+    EXPECT_EQ(FMUSIC_FreeSong(nullptr), 0);
+
+    ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
+    EXPECT_EQ(FSOUND_Init(kRate, 32, 2), 1) << "already open";
+    FMUSIC_MODULE* song = FMUSIC_LoadSong(MUSIC_FILE);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(FMUSIC_FreeSong(song), 1);
+    EXPECT_EQ(FMUSIC_FreeSong(song), 0) << "freeing twice";
+    EXPECT_EQ(FMUSIC_PlaySong(song), 0) << "a freed song";
+
+    // Closing releases songs still loaded and playing; the output can then
+    // be opened again.
+    ASSERT_EQ(FMUSIC_PlaySong(FMUSIC_LoadSong(MUSIC_FILE)), 1);
+    FSOUND_Close();
+    FSOUND_Close();
+    ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
+    EXPECT_NE(FMUSIC_LoadSong(MUSIC_FILE), nullptr);
+}
+
+// A relative name is looked for in the current folder first and, only when
+// there is no such file there, beside the library (where the build puts
+// the music).
+TEST_F(SoundLibrary, RelativeNamesFallBackToTheLibrarysFolder) {
+    const fs::path was = fs::current_path();
+    fs::current_path(folder_);
+    ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
+    EXPECT_NE(FMUSIC_LoadSong("invkp3.it"), nullptr) << "found beside the library";
+    EXPECT_EQ(FMUSIC_LoadSong("no-such-music.it"), nullptr);
+    WriteBytes(folder_ / "invkp3.it", std::vector<char>(1000, 'x'));
+    EXPECT_EQ(FMUSIC_LoadSong("invkp3.it"), nullptr) << "the current folder's file wins, even when it is no module";
+    fs::current_path(was);
+}
+
+// Anything that is not a loadable module gives null: no crash, no hang,
+// and the library goes on working.
+struct BadFile {
+    const char* what;
+    std::function<std::string(const fs::path& folder)> make;  // returns the name to load
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
+
+class BadModuleFile : public SoundLibrary, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadModuleFile, LoadsAsNull) {
+    const std::string name = GetParam().make(folder_);
+    ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
+    EXPECT_EQ(FMUSIC_LoadSong(name.c_str()), nullptr);
+    EXPECT_NE(FMUSIC_LoadSong(MUSIC_FILE), nullptr) << "still loads a good module afterwards";
+}
+
+std::string Write(const fs::path& path, const std::vector<char>& bytes) {
+    WriteBytes(path, bytes);
+    return path.string();
+}
+
+std::vector<char> Garbage(std::size_t size) {
+    std::vector<char> bytes(size);
+    std::uint32_t state = 0x9E3779B9u;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+std::vector<char> MusicHead(std::size_t size) {
+    std::vector<char> bytes = ReadBytes(MUSIC_FILE);
+    bytes.resize(std::min(size, bytes.size()));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadModuleFile,
+    testing::Values(
+        BadFile{"missing", [](const fs::path& f) { return (f / "missing.it").string(); }},
+        BadFile{"missing_relative", [](const fs::path&) { return std::string("no-such-folder/missing.it"); }},
+        BadFile{"path_through_a_file",
+                [](const fs::path& f) { return Write(f / "plain", {'x'}) + "/invkp3.it"; }},
+        BadFile{"directory", [](const fs::path& f) { return f.string(); }},
+        BadFile{"empty_name", [](const fs::path&) { return std::string(); }},
+        BadFile{"empty_file", [](const fs::path& f) { return Write(f / "empty.it", {}); }},
+        BadFile{"garbage", [](const fs::path& f) { return Write(f / "garbage.it", Garbage(4096)); }},
+        BadFile{"truncated_header", [](const fs::path& f) { return Write(f / "head.it", MusicHead(100)); }},
+        BadFile{"named_pipe_without_writer",
+                [](const fs::path& f) {
+                    const fs::path pipe = f / "pipe.it";
+                    mkfifo(pipe.c_str(), 0600);
+                    return pipe.string();
+                }},
+        // Reading a process's memory at address 0 fails with EIO, even for root.
+        BadFile{"unreadable", [](const fs::path&) { return std::string("/proc/self/mem"); }}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
+
+TEST_F(SoundLibrary, NullNameLoadsAsNull) {
+    ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
+    EXPECT_EQ(FMUSIC_LoadSong(nullptr), nullptr);
+}
+
+TEST_F(SoundLibrary, FileWithoutReadPermissionLoadsAsNull) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file; the unreadable case above covers root";
+    const fs::path locked = folder_ / "locked.it";
+    fs::copy_file(MUSIC_FILE, locked);
+    fs::permissions(locked, fs::perms::none);
+    ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
+    EXPECT_EQ(FMUSIC_LoadSong(locked.c_str()), nullptr);
+}
+
+}  // namespace

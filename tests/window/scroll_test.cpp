@@ -1,0 +1,258 @@
+// Scrolling the competitions page with its flat scroll bar and the wheel.
+#include <gtest/gtest.h>
+
+#include "support/image_io.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+using testing_support::WindowFixture;
+using K = ui::InputEvent::Kind;
+
+class Scrolling : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        bar = form->ConcursosScrollBox->ScrollBar();
+        auto handler = bar->OnScroll;
+        bar->OnScroll = [this, handler](ui::TObject* s, int pos) {
+            events.push_back(pos);
+            handler(s, pos);
+        };
+        click(centre(form->ConcursosButton));
+        rest();
+    }
+    // The pointer somewhere harmless, away from buttons and the bar.
+    void rest() { move(400, 620); }
+    // The page's content offset, from the first line's position (laid out at 16).
+    int offset() const { return form->FindComponent("Label80") ? static_cast<ui::TLabel*>(form->FindComponent("Label80"))->Top() - 16 : 0; }
+    ui::TPoint on_bar(const ui::TRect& local) const {
+        const ui::TPoint o = bar->FormOrigin();
+        return {o.x + (local.left + local.right) / 2, o.y + (local.top + local.bottom) / 2};
+    }
+    ui::TPoint bar_point(int local_y) const {
+        const ui::TPoint o = bar->FormOrigin();
+        return {o.x + 8, o.y + local_y};
+    }
+    void expect_consistent() {
+        EXPECT_EQ(offset(), -15 * form->LastScrollPosition());
+        EXPECT_EQ(bar->Position(), form->LastScrollPosition());
+    }
+
+    ui::TFlatScrollbar* bar = nullptr;
+    std::vector<int> events;
+};
+
+TEST_F(Scrolling, BarGeometryAndColours) {
+    EXPECT_EQ(bar->FormRect(), ui::TRect::xywh(202 + 527, 129, 17, 423));
+    EXPECT_EQ(bar->TrackRect().height(), 389);
+    EXPECT_EQ(bar->Min(), 0);
+    EXPECT_EQ(bar->Max(), 100);
+    EXPECT_EQ(bar->SmallChange(), 1);
+    EXPECT_EQ(bar->LargeChange(), 10);
+    EXPECT_EQ(bar->ButtonColor(), 5485822);
+    EXPECT_EQ(bar->ThumbColor(), 5485822);
+    EXPECT_EQ(bar->ButtonFocusedColor(), 11526653);
+    EXPECT_EQ(bar->ThumbFocusedColor(), 11526653);
+    EXPECT_TRUE(bar->DoubleBuffered());
+    const ui::Pixels shot = frame();
+    EXPECT_EQ(shot.at(729 + 8, 129 + 17 + 200), 0xFFEFE9E0u) << "track";
+    EXPECT_EQ(shot.at(729 + 3, 129 + 17 + 3), 0xFFFEB453u) << "thumb at the top";
+}
+
+TEST_F(Scrolling, HoldingTheDownArrowScrollsToTheEndInOneHundredStepsThenStops) {
+    down(on_bar(bar->DownArrowRect()));
+    wait(9);
+    EXPECT_TRUE(events.empty()) << "the first step comes 10 ms after the press";
+    for (int step = 1; step <= 100; ++step) {
+        wait(10);
+        ASSERT_EQ(bar->Position(), step);
+        expect_consistent();
+    }
+    EXPECT_EQ(offset(), -1500);
+    auto* last = static_cast<ui::TLabel*>(form->FindComponent("Label176"));
+    EXPECT_EQ(last->Top(), 356);
+    EXPECT_LE(last->Top() + last->Height(), 423);
+    events.clear();
+    wait(50);
+    EXPECT_EQ(events, std::vector<int>(5, 100)) << "further events carry 100 and change nothing";
+    EXPECT_EQ(offset(), -1500);
+    up(on_bar(bar->DownArrowRect()));
+    wait(100);
+    EXPECT_EQ(events.size(), 5u) << "the repeat stops with the release";
+}
+
+TEST_F(Scrolling, UpArrowAtTheTopChangesNothing) {
+    const ui::Pixels before = frame();
+    down(on_bar(bar->UpArrowRect()));
+    wait(30);
+    up(on_bar(bar->UpArrowRect()));
+    rest();
+    EXPECT_EQ(events, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(offset(), 0);
+    EXPECT_EQ(frame().argb, before.argb);
+}
+
+TEST_F(Scrolling, TrackPressesMoveByTenTowardsThePress) {
+    // Below the thumb: +10 each press.
+    const ui::TPoint below = bar_point(17 + 300);
+    click(below);
+    EXPECT_EQ(bar->Position(), 10);
+    click(below);
+    EXPECT_EQ(bar->Position(), 20);
+    expect_consistent();
+    // Above the thumb: -10.
+    click(bar_point(17 + 5));
+    EXPECT_EQ(bar->Position(), 10);
+    expect_consistent();
+    EXPECT_EQ(events, (std::vector<int>{10, 20, 10}));
+}
+
+TEST_F(Scrolling, ThumbDragEndsExactlyAtTheBottomWithoutDrift) {
+    struct Case {
+        const char* name;
+        int step;  // pixels per pointer move
+    };
+    for (const Case c : {Case{"one sweep", 1000}, Case{"many small moves", 1}, Case{"odd steps", 7}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const ui::TPoint start = on_bar(bar->ThumbRect());
+        move(start);
+        down(start);
+        for (int y = start.y; y < start.y + 450; y += c.step) {
+            move(start.x, std::min(y + c.step, start.y + 450));
+            expect_consistent();
+        }
+        up({start.x, start.y + 450});
+        EXPECT_EQ(bar->Position(), 100);
+        EXPECT_EQ(offset(), -1500);
+        // And back to the top.
+        const ui::TPoint bottom = on_bar(bar->ThumbRect());
+        move(bottom);
+        down(bottom);
+        move(bottom.x, bottom.y - 500);
+        up({bottom.x, bottom.y - 500});
+        EXPECT_EQ(offset(), 0);
+        expect_consistent();
+    }
+}
+
+TEST_F(Scrolling, ThumbPositionIsTheNearestStep) {
+    // The thumb travels 372 pixels for 100 steps: 3.72 pixels a step.
+    const ui::TPoint start = on_bar(bar->ThumbRect());
+    down(start);
+    struct Case {
+        int top, position;
+    };
+    for (const Case c : {Case{93, 25}, Case{186, 50}, Case{2, 1}, Case{1, 0}, Case{5, 1}, Case{6, 2}, Case{372, 100}}) {
+        move(start.x, start.y + c.top);
+        EXPECT_EQ(bar->Position(), c.position) << c.top;
+    }
+    up({start.x, start.y + 372});
+}
+
+TEST_F(Scrolling, MovingOverTheThumbReportsTheUnchangedPosition) {
+    click(bar_point(17 + 300));  // position 10
+    events.clear();
+    const ui::Pixels before = frame();
+    move(on_bar(bar->ThumbRect()));
+    EXPECT_EQ(events, std::vector<int>{10});
+    EXPECT_EQ(offset(), -150);
+    rest();
+    EXPECT_EQ(frame().argb, before.argb);
+}
+
+TEST_F(Scrolling, PageKeepsItsOffsetAndThumbWhenShownAgain) {
+    click(bar_point(17 + 300));
+    click(bar_point(17 + 300));
+    const ui::TRect thumb = bar->ThumbRect();
+    const ui::Pixels before = testing_support::crop(frame(), form->ConcursosScrollBox->FormRect());
+    click(centre(form->ProgramaButton));
+    EXPECT_FALSE(form->ConcursosScrollBox->Visible());
+    click(centre(form->ConcursosButton));
+    rest();
+    EXPECT_EQ(offset(), -300);
+    EXPECT_EQ(bar->ThumbRect(), thumb);
+    EXPECT_EQ(testing_support::crop(frame(), form->ConcursosScrollBox->FormRect()).argb, before.argb);
+}
+
+TEST_F(Scrolling, OtherPagesShowNoBar) {
+    for (auto [page, button] : {std::pair{form->ProgramaScrollBox, form->ProgramaButton},
+                                std::pair{form->LocalizacionScrollBox, form->LocalizacionButton},
+                                std::pair{form->QueTraerScrollBox, form->QueTraerButton}}) {
+        EXPECT_FALSE(page->ScrollBar()->Visible()) << page->Name();
+        click(centre(button));
+        rest();
+        // Nothing of the bar's colours at its place.
+        const ui::Pixels shot = frame();
+        EXPECT_NE(shot.at(729 + 3, 129 + 17 + 3), 0xFFFEB453u) << page->Name();
+        EXPECT_NE(shot.at(729 + 8, 129 + 17 + 200), 0xFFEFE9E0u) << page->Name();
+        // The wheel does nothing there.
+        send(K::Wheel, 400, 300);
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(Scrolling, WheelMovesThreeStepsPerNotchThroughTheSameHandler) {
+    ui::InputEvent e;
+    e.kind = K::Wheel;
+    e.x = 400;  // over a line of the page
+    e.y = 300;
+    e.wheel = -1;  // towards the user: down the page
+    form->HandleInput(e);
+    EXPECT_EQ(bar->Position(), 3);
+    expect_consistent();
+    e.wheel = -40;
+    form->HandleInput(e);
+    EXPECT_EQ(bar->Position(), 100);
+    expect_consistent();
+    e.wheel = 2;
+    form->HandleInput(e);
+    EXPECT_EQ(bar->Position(), 94);
+    expect_consistent();
+    EXPECT_EQ(events, (std::vector<int>{3, 100, 94}));
+    // Not over the page: nothing.
+    e.x = 75;
+    form->HandleInput(e);
+    EXPECT_EQ(events.size(), 3u);
+}
+
+TEST_F(Scrolling, AStepRepaintsOnlyThePage) {
+    frame();
+    click(bar_point(17 + 300));
+    const std::vector<ui::TRect> areas = form->Update();
+    ASSERT_FALSE(areas.empty());
+    for (const ui::TRect& a : areas)
+        EXPECT_EQ(a.intersect(form->ConcursosScrollBox->FormRect()), a) << a.left << "," << a.top;
+}
+
+TEST_F(Scrolling, HandlerIgnoresOutOfRangeAndUnchangedPositions) {
+    for (int pos : {-1, 101, 0, 1000}) form->FlatScrollBarScroll(bar, pos);
+    EXPECT_EQ(offset(), 0);
+    EXPECT_EQ(form->LastScrollPosition(), 0);
+    form->FlatScrollBarScroll(bar, 100);
+    EXPECT_EQ(offset(), -1500);
+    form->FlatScrollBarScroll(bar, 40);
+    EXPECT_EQ(offset(), -600);
+    // The bar itself stays where it is: the handler never moves it.
+    EXPECT_EQ(bar->Position(), 0);
+}
+
+TEST_F(Scrolling, PageAtPositionsMatchesReferences) {
+    for (int pos : {0, 50, 100}) {
+        SCOPED_TRACE(pos);
+        SetUp();
+        const ui::TPoint start = on_bar(bar->ThumbRect());
+        down(start);
+        move(start.x, start.y + pos * 372 / 100);
+        up({start.x, start.y + pos * 372 / 100});
+        rest();
+        ASSERT_EQ(bar->Position(), pos);
+        EXPECT_EQ(testing_support::compare_with_reference(
+                      testing_support::crop(frame(), form->ConcursosScrollBox->FormRect()),
+                      "concursos-at-" + std::to_string(pos)),
+                  "");
+    }
+}
+
+}  // namespace
