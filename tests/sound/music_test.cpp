@@ -47,7 +47,9 @@ double Rms(const float* begin, const float* end) {
 
 TEST_F(Music, IsAnImpulseTrackerModuleOfSeveralChannels) {
     EXPECT_EQ(std::string(file_.data(), 4), "IMPM");
-    EXPECT_EQ(std::string(openmpt_module_get_metadata(module_, "type")), "it");
+    const char* type = openmpt_module_get_metadata(module_, "type");
+    EXPECT_STREQ(type, "it");
+    openmpt_free_string(type);
     EXPECT_LT(file_.size(), 400u * 1024);
     const int channels = openmpt_module_get_num_channels(module_);
     EXPECT_GE(channels, 6);

@@ -1,0 +1,325 @@
+// The sound library: libopenmpt decodes the modules, an SDL audio callback
+// mixes every playing module into the output.
+//
+// Two threads touch the state: callers (one at a time, through api_mutex)
+// and SDL's mixing thread, which runs Mix() with the device lock held. So
+// anything Mix() reads — the song list, a song's playing flag, the
+// libopenmpt objects, which are not thread-safe — is changed only while
+// holding the device lock, and the slow work (reading and parsing a file,
+// destroying a module) happens outside it.
+#include "sound_api.h"
+
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#  define NOMINMAX
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#  include <sys/stat.h>
+#else
+#  include <dlfcn.h>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
+struct FMUSIC_MODULE {
+    openmpt_module* module = nullptr;
+    bool playing = false;
+};
+
+namespace {
+
+constexpr float kVersion = 3.70f;
+constexpr int kLowestRate = 4000;
+constexpr int kHighestRate = 192000;
+// About 46 ms at 44.1 kHz: background music needs no low latency, and
+// fewer wake-ups cost less.
+constexpr Uint16 kBufferFrames = 2048;
+// No module we would play comes near this; it keeps a mistaken name
+// (a disk image, say) from being read into memory whole.
+constexpr std::size_t kLargestFile = 64u << 20;
+
+struct Output {
+    SDL_AudioDeviceID device = 0;  // 0 while closed
+    int rate = 0;
+    std::vector<FMUSIC_MODULE*> songs;  // every loaded song, owned here
+    std::vector<float> scratch;         // one song's rendering before it is added in
+};
+
+std::mutex api_mutex;
+Output output;
+
+// Holds SDL's lock on the mixing thread for the device, if one is open.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) {
+        if (device_ != 0) SDL_LockAudioDevice(device_);
+    }
+    ~DeviceLock() {
+        if (device_ != 0) SDL_UnlockAudioDevice(device_);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device_;
+};
+
+void DestroySong(FMUSIC_MODULE* song) {
+    openmpt_module_destroy(song->module);
+    delete song;
+}
+
+// Runs on SDL's mixing thread with the device lock held. The output is
+// float stereo, as opened.
+void SDLCALL Mix(void* userdata, Uint8* stream, int length) noexcept {
+    Output& out = *static_cast<Output*>(userdata);
+    float* mixed = reinterpret_cast<float*>(stream);
+    const std::size_t frames = static_cast<std::size_t>(length) / (2 * sizeof(float));
+    std::fill(mixed, mixed + frames * 2, 0.0f);
+    const std::size_t chunk_frames = out.scratch.size() / 2;
+    for (FMUSIC_MODULE* song : out.songs) {
+        if (!song->playing) continue;
+        for (std::size_t done = 0; done < frames;) {
+            const std::size_t want = std::min(frames - done, chunk_frames);
+            const std::size_t got = openmpt_module_read_interleaved_float_stereo(
+                song->module, out.rate, want, out.scratch.data());
+            float* into = mixed + done * 2;
+            for (std::size_t i = 0; i < got * 2; ++i) into[i] += out.scratch[i];
+            if (got < want) {  // the module has ended (only if it was set not to loop)
+                song->playing = false;
+                break;
+            }
+            done += got;
+        }
+    }
+}
+
+enum class ReadResult { ok, absent, failed };
+
+// Reads a whole regular file. `absent` means there is no file of that name,
+// which is what lets the caller go on looking elsewhere; anything else that
+// goes wrong is `failed`.
+ReadResult ReadRegularFile(const std::string& path, std::vector<unsigned char>& data) {
+#if defined(_WIN32)
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return errno == ENOENT ? ReadResult::absent : ReadResult::failed;
+    struct _stat64 info {};
+    if (_fstat64(_fileno(file.get()), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+        return ReadResult::failed;
+    }
+    unsigned char block[65536];
+    for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, file.get());
+        data.insert(data.end(), block, block + got);
+        if (data.size() > kLargestFile || std::ferror(file.get())) return ReadResult::failed;
+        if (got < sizeof block) return ReadResult::ok;
+    }
+#else
+    // O_NONBLOCK so that a named pipe with no writer cannot hang the
+    // caller before fstat tells us it is not a regular file.
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } const file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const int fd = file.fd;
+    if (fd < 0) {
+        return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::absent : ReadResult::failed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::failed;
+    // Read to the end rather than trusting st_size, which is 0 for files
+    // the kernel makes up on the fly.
+    unsigned char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return ReadResult::failed;
+        if (got == 0) return ReadResult::ok;
+        data.insert(data.end(), block, block + got);
+        if (data.size() > kLargestFile) return ReadResult::failed;
+    }
+#endif
+}
+
+bool IsRelative(const std::string& path) {
+#if defined(_WIN32)
+    const bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
+    const bool drive = path.size() >= 2 && path[1] == ':';
+    return !rooted && !drive;
+#else
+    return path.empty() || path[0] != '/';
+#endif
+}
+
+// The folder this library was loaded from, ending in a separator, or empty
+// when it cannot be found out.
+std::string LibraryFolder() {
+#if defined(_WIN32)
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&FSOUND_GetVersion), &self)) {
+        return {};
+    }
+    char name[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(self, name, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    const std::string path(name, length);
+    const std::size_t cut = path.find_last_of("\\/");
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&FSOUND_GetVersion), &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    const std::string path = info.dli_fname;
+    const std::size_t cut = path.rfind('/');
+#endif
+    if (cut == std::string::npos) return {};
+    return path.substr(0, cut + 1);
+}
+
+struct ModuleDeleter {
+    void operator()(openmpt_module* module) const { openmpt_module_destroy(module); }
+};
+
+}  // namespace
+
+extern "C" {
+
+FSOUND_API float FSOUND_CALL FSOUND_GetVersion(void) {
+    return kVersion;
+}
+
+FSOUND_API signed char FSOUND_CALL FSOUND_Init(int mixrate, int /*maxsoftwarechannels*/, unsigned int /*flags*/) {
+    try {
+        std::lock_guard<std::mutex> api(api_mutex);
+        if (output.device != 0) return 1;
+        if (mixrate < kLowestRate || mixrate > kHighestRate) return 0;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+
+        SDL_AudioSpec wanted{};
+        wanted.freq = mixrate;
+        wanted.format = AUDIO_F32SYS;
+        wanted.channels = 2;
+        wanted.samples = kBufferFrames;
+        wanted.callback = Mix;
+        wanted.userdata = &output;
+        SDL_AudioSpec opened{};
+        // No changes allowed: SDL converts to whatever the device takes,
+        // so Mix() always sees float stereo at the rate asked for.
+        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened, 0);
+        if (device == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return 0;
+        }
+        try {
+            output.scratch.assign(std::size_t{kBufferFrames} * 2, 0.0f);
+        } catch (...) {
+            SDL_CloseAudioDevice(device);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return 0;
+        }
+        output.rate = opened.freq;
+        output.device = device;
+        SDL_PauseAudioDevice(device, 0);  // opened paused; start mixing (silence until a song plays)
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+FSOUND_API FMUSIC_MODULE* FSOUND_CALL FMUSIC_LoadSong(const char* name) {
+    try {
+        if (name == nullptr || *name == '\0') return nullptr;
+        std::lock_guard<std::mutex> api(api_mutex);
+        if (output.device == 0) return nullptr;
+
+        const std::string given = name;
+        std::vector<unsigned char> data;
+        ReadResult read = ReadRegularFile(given, data);
+        if (read == ReadResult::absent && IsRelative(given)) {
+            const std::string folder = LibraryFolder();
+            if (!folder.empty()) read = ReadRegularFile(folder + given, data);
+        }
+        if (read != ReadResult::ok || data.empty()) return nullptr;
+
+        std::unique_ptr<openmpt_module, ModuleDeleter> module(openmpt_module_create_from_memory2(
+            data.data(), data.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+            nullptr, nullptr, nullptr, nullptr));
+        if (!module) return nullptr;
+        openmpt_module_set_repeat_count(module.get(), -1);
+
+        auto song = std::make_unique<FMUSIC_MODULE>();
+        song->module = module.get();
+        {
+            DeviceLock lock(output.device);
+            output.songs.push_back(song.get());
+        }
+        module.release();
+        return song.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+FSOUND_API signed char FSOUND_CALL FMUSIC_PlaySong(FMUSIC_MODULE* mod) {
+    try {
+        if (mod == nullptr) return 0;
+        std::lock_guard<std::mutex> api(api_mutex);
+        DeviceLock lock(output.device);
+        if (std::find(output.songs.begin(), output.songs.end(), mod) == output.songs.end()) return 0;
+        openmpt_module_set_position_seconds(mod->module, 0.0);
+        mod->playing = true;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+FSOUND_API signed char FSOUND_CALL FMUSIC_FreeSong(FMUSIC_MODULE* mod) {
+    try {
+        if (mod == nullptr) return 0;
+        std::lock_guard<std::mutex> api(api_mutex);
+        {
+            DeviceLock lock(output.device);
+            const auto found = std::find(output.songs.begin(), output.songs.end(), mod);
+            if (found == output.songs.end()) return 0;
+            output.songs.erase(found);
+        }
+        DestroySong(mod);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+FSOUND_API void FSOUND_CALL FSOUND_Close(void) {
+    try {
+        std::lock_guard<std::mutex> api(api_mutex);
+        if (output.device == 0) return;
+        // Closing waits for a running callback to finish; after it nothing
+        // else reads the songs.
+        SDL_CloseAudioDevice(output.device);
+        output.device = 0;
+        for (FMUSIC_MODULE* song : output.songs) DestroySong(song);
+        output.songs.clear();
+        output.scratch = {};
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } catch (...) {
+    }
+}
+
+}  // extern "C"
