@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -20,36 +21,25 @@ constexpr char32_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-std::vector<char32_t> decode_utf8(std::string_view s) {
-    std::vector<char32_t> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (n < 0 || i + static_cast<std::size_t>(n) >= s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = n == 0 ? c : (c & (0x3F >> n));
-        bool ok = true;
-        for (int k = 1; k <= n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += n + 1;
+// Reads one code point at s[i] and moves i past it; malformed bytes read as U+FFFD.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (n < 0 || (n > 0 && i + static_cast<std::size_t>(n) >= s.size())) {
+        ++i;
+        return 0xFFFD;
     }
-    return out;
+    char32_t cp = n == 0 ? c : (c & (0x3F >> n));
+    for (int k = 1; k <= n; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += n + 1;
+    return cp;
 }
 
 unsigned to_cp1252(char32_t cp) {
@@ -71,17 +61,27 @@ struct Face {
     bool bitmap = false;
     int ascent = 0, descent = 0;
     std::map<unsigned, Glyph> glyphs;
+    // Text is almost all Latin-1: those glyphs are found without a search.
+    std::array<const Glyph*, 256> latin1{};
+};
+
+struct FaceKey {
+    std::string name;
+    int pixel_size;
+    std::unique_ptr<Face> face;
 };
 
 }  // namespace
 
 struct FontEngine::Impl {
     FT_Library library = nullptr;
-    std::map<std::string, Face> faces;  // key: file + size
+    std::vector<FaceKey> faces;  // a handful: searched in order
 
     Face& face_for(const TFont& font) {
+        const int pixel_size = font.Height < 0 ? -font.Height : font.Height;
+        for (FaceKey& k : faces)
+            if (k.pixel_size == pixel_size && k.name == font.Name) return *k.face;
         std::string file;
-        int pixel_size = font.Height < 0 ? -font.Height : font.Height;
         if (font.Name == "MS Sans Serif") {
             file = kSansSerifFile;
         } else if (font.Name == "Verdana") {
@@ -89,10 +89,8 @@ struct FontEngine::Impl {
         } else {
             throw Exception("font '" + font.Name + "' is not available");
         }
-        const std::string key = file + "@" + std::to_string(pixel_size);
-        auto it = faces.find(key);
-        if (it != faces.end()) return it->second;
-        Face f;
+        auto owned = std::make_unique<Face>();
+        Face& f = *owned;
         if (FT_New_Face(library, file.c_str(), 0, &f.face) != 0)
             throw Exception("font '" + font.Name + "': cannot open " + file);
         if (!FT_IS_SCALABLE(f.face)) {
@@ -107,13 +105,18 @@ struct FontEngine::Impl {
             f.ascent = static_cast<int>((f.face->size->metrics.ascender + 63) >> 6);
             f.descent = static_cast<int>((-f.face->size->metrics.descender + 63) >> 6);
         }
-        return faces.emplace(key, std::move(f)).first->second;
+        faces.push_back(FaceKey{font.Name, pixel_size, std::move(owned)});
+        return f;
     }
 
     const Glyph& glyph(Face& f, char32_t cp) {
+        if (cp < 256 && f.latin1[cp]) return *f.latin1[cp];
         const unsigned code = f.bitmap ? to_cp1252(cp) : static_cast<unsigned>(cp);
         auto it = f.glyphs.find(code);
-        if (it != f.glyphs.end()) return it->second;
+        if (it != f.glyphs.end()) {
+            if (cp < 256) f.latin1[cp] = &it->second;
+            return it->second;
+        }
         Glyph g;
         const FT_Int32 flags = f.bitmap ? FT_LOAD_RENDER : (FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL);
         if (FT_Load_Char(f.face, code, flags) == 0) {
@@ -137,7 +140,9 @@ struct FontEngine::Impl {
                 }
             }
         }
-        return f.glyphs.emplace(code, std::move(g)).first->second;
+        const Glyph& stored = f.glyphs.emplace(code, std::move(g)).first->second;
+        if (cp < 256) f.latin1[cp] = &stored;
+        return stored;
     }
 };
 
@@ -151,7 +156,7 @@ FontEngine::FontEngine() : impl_(std::make_unique<Impl>()) {
 }
 
 FontEngine::~FontEngine() {
-    for (auto& [key, f] : impl_->faces) FT_Done_Face(f.face);
+    for (auto& k : impl_->faces) FT_Done_Face(k.face->face);
     FT_Done_FreeType(impl_->library);
 }
 
@@ -169,7 +174,7 @@ int FontEngine::text_width(const TFont& font, std::string_view utf8) {
     Face& f = impl_->face_for(font);
     const bool bold = f.bitmap && (font.Style & fsBold);
     int w = 0;
-    for (char32_t cp : decode_utf8(utf8)) w += impl_->glyph(f, cp).advance + (bold ? 1 : 0);
+    for (std::size_t i = 0; i < utf8.size();) w += impl_->glyph(f, next_code_point(utf8, i)).advance + (bold ? 1 : 0);
     return w;
 }
 
@@ -182,8 +187,8 @@ void FontEngine::draw_text(Canvas& canvas, int x, int y, const TFont& font, std:
     const int cell = f.ascent + f.descent;
     const int baseline = y + f.ascent;
     int pen = x;
-    for (char32_t cp : decode_utf8(utf8)) {
-        const Glyph& g = impl_->glyph(f, cp);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Glyph& g = impl_->glyph(f, next_code_point(utf8, i));
         for (int gy = 0; gy < g.rows; ++gy) {
             const int py = baseline - g.top + gy;
             // Rows higher in the cell lean further right; the bottom row stays put.

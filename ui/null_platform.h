@@ -18,7 +18,7 @@ public:
     }
     void DestroyWindow() override { window_open = false; }
     void Present(const Surface& surface, const std::vector<TRect>& areas) override {
-        last_frame = surface.to_pixels();
+        last_surface = &surface;
         presented.insert(presented.end(), areas.begin(), areas.end());
         ++frames;
     }
@@ -30,7 +30,8 @@ public:
         }
         if (timeout_ms < 0) {
             // Nothing will ever come: behave as if the desktop closed the window.
-            event = InputEvent{InputEvent::Kind::CloseRequest};
+            event = InputEvent{};
+            event.kind = InputEvent::Kind::CloseRequest;
             return true;
         }
         now += static_cast<std::uint64_t>(timeout_ms);
@@ -58,7 +59,7 @@ public:
     int moves = 0;
     bool window_open = false;
     int frames = 0;
-    Pixels last_frame;
+    const Surface* last_surface = nullptr;  // what was last put on the "screen"
     std::vector<TRect> presented;
     std::vector<std::string> opened;
     std::vector<std::string> boxes;

@@ -132,7 +132,9 @@ TEST_F(Pages, RuleLinesFollowTheirDataAndNoPlaceholderRemains) {
     }
     EXPECT_EQ(previous_top, 1856);
     for (const auto& c : form->ConcursosScrollBox->Controls())
-        if (auto* l = dynamic_cast<ui::TLabel*>(c.get())) EXPECT_NE(l->Caption(), l->Name()) << "placeholder left";
+        if (auto* l = dynamic_cast<ui::TLabel*>(c.get())) {
+            EXPECT_NE(l->Caption(), l->Name()) << "placeholder left";
+        }
 }
 
 TEST_F(Pages, CompetitionPageCutsTheLineAt416AtTheFrameEdge) {
