@@ -1,5 +1,7 @@
 #include "ui/control.h"
 
+#include <algorithm>
+
 #include "ui/form.h"
 
 namespace ui {
@@ -22,6 +24,15 @@ TControl* TControl::InsertControl(std::unique_ptr<TControl> child) {
     Realign();
     c->Invalidate();
     return c;
+}
+
+void TControl::DestroyControl(TControl* child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
+    if (it == children_.end()) return;
+    child->Invalidate();
+    std::unique_ptr<TControl> doomed = std::move(*it);
+    children_.erase(it);
+    doomed.reset();  // its destructor still finds the form through its parent
 }
 
 TControl* TControl::FindChild(const std::string& name) const {

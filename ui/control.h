@@ -52,6 +52,8 @@ public:
     TControl* Parent() const { return parent_; }
     // Takes ownership; the child is stacked above its earlier siblings.
     TControl* InsertControl(std::unique_ptr<TControl> child);
+    // Destroys a child with everything it holds; the form forgets it at once.
+    void DestroyControl(TControl* child);
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return children_; }
     TControl* FindChild(const std::string& name) const;  // searches the whole subtree
     virtual TForm* Form();

@@ -1,6 +1,8 @@
 // The window as it looks at start, before any input.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "support/image_io.h"
 #include "support/window_fixture.h"
 
@@ -76,6 +78,30 @@ TEST_F(StartLook, QuitButtonAtRestWithTransparentGlyph) {
     EXPECT_EQ(shot.at(797, 22), kDarkOrange);
     EXPECT_EQ(shot.at(783, 8), kOrange);       // face where the glyph is grey
     EXPECT_EQ(shot.at(781 + 5, 6 + 4), kBlack);  // the cross starts at column 5, row 4
+}
+
+TEST_F(StartLook, DecorativeBarsLieAboveTheButtons) {
+    struct Bar {
+        const char* name;
+        int left, top, width, height;
+        std::uint32_t colour;
+    };
+    const Bar bars[] = {
+        {"Panel1", -1, 102, 77, 1, kOrange},  {"Panel2", 0, 149, 17, 20, kOrange}, {"Panel3", 0, 199, 60, 1, kOrange},
+        {"Panel4", 0, 246, 9, 19, kOrange},   {"Panel5", 0, 299, 47, 1, kOrange},  {"Panel6", 0, 345, 1, 16, kOrange},
+        {"Panel7", 1, 406, 50, 1, kOrange},   {"Panel8", 0, 453, 63, 20, kOrange}, {"Panel9", 0, 103, 1, 46, kDarkOrange},
+        {"Panel10", 0, 199, 1, 48, kDarkOrange}, {"Panel11", 0, 299, 1, 48, kDarkOrange},
+        {"Panel12", 0, 406, 1, 48, kDarkOrange},
+    };
+    // Later bars lie above earlier ones where they cross.
+    std::map<std::pair<int, int>, std::pair<std::uint32_t, const char*>> expected;
+    for (const Bar& b : bars)
+        for (int y = b.top; y < b.top + b.height; ++y)
+            for (int x = std::max(b.left, 0); x < b.left + b.width; ++x) expected[{x, y}] = {b.colour, b.name};
+    const ui::Pixels shot = frame();
+    // FondoPanel's client area starts at window (1, 32).
+    for (const auto& [at, want] : expected)
+        ASSERT_EQ(shot.at(1 + at.first, 32 + at.second), want.first) << want.second << " at " << at.first << "," << at.second;
 }
 
 TEST_F(StartLook, SectionButtonsShowTheirNormalImages) {

@@ -66,6 +66,16 @@ TEST_F(Pages, StaticPagesFitTheirFrameAndCompetitionLinesEndLeftOfTheBar) {
     }
 }
 
+TEST_F(Pages, LongestRegularLineMeasuresAsTheClassicFontDoes) {
+    // The widest plain line of the three fixed pages, measured with the
+    // 8-point bitmap face: a different face or spacing would change it.
+    int widest = 0;
+    for (auto* page : {form->ProgramaScrollBox, form->LocalizacionScrollBox, form->QueTraerScrollBox})
+        for (ui::TLabel* l : labels_of(page))
+            if (l->Font().Style == 0) widest = std::max(widest, l->Left() + l->Width());
+    EXPECT_EQ(widest, 8 + 527);
+}
+
 TEST_F(Pages, LinesThroughTheControlTree) {
     struct Line {
         const char* label;

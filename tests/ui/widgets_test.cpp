@@ -1,0 +1,229 @@
+// The widget layer on its own: dispatch rules, repainting, text and timers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/flat.h"
+#include "ui/form.h"
+#include "ui/font.h"
+
+namespace {
+
+using K = ui::InputEvent::Kind;
+using ui::TMouseButton;
+
+// Two buttons side by side on a form, recording what happens to them.
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.SetClientSize(200, 100);
+        a = add("A", 10);
+        b = add("B", 110);
+    }
+    ui::TFlatButton* add(const std::string& name, int left) {
+        auto btn = std::make_unique<ui::TFlatButton>();
+        btn->SetName(name);
+        btn->SetBounds(left, 10, 80, 80);
+        auto* p = btn.get();
+        p->OnMouseEnter = [this, name](ui::TObject*) { log.push_back(name + ".enter"); };
+        p->OnMouseLeave = [this, name](ui::TObject*) { log.push_back(name + ".leave"); };
+        p->OnMouseDown = [this, name](ui::TObject*, TMouseButton, ui::TShiftState, int x, int y) {
+            log.push_back(name + ".down " + std::to_string(x) + "," + std::to_string(y));
+        };
+        p->OnMouseUp = [this, name](ui::TObject*, TMouseButton, ui::TShiftState, int x, int y) {
+            log.push_back(name + ".up " + std::to_string(x) + "," + std::to_string(y));
+        };
+        p->OnMouseMove = [this, name](ui::TObject*, ui::TShiftState, int x, int y) {
+            log.push_back(name + ".move " + std::to_string(x) + "," + std::to_string(y));
+        };
+        p->OnClick = [this, name](ui::TObject*) { log.push_back(name + ".click"); };
+        form.InsertControl(std::move(btn));
+        return p;
+    }
+    void send(K kind, int x, int y, TMouseButton button = TMouseButton::mbLeft) {
+        ui::InputEvent e;
+        e.kind = kind;
+        e.x = x;
+        e.y = y;
+        e.button = button;
+        form.HandleInput(e);
+    }
+
+    ui::TForm form;
+    ui::TFlatButton* a = nullptr;
+    ui::TFlatButton* b = nullptr;
+    std::vector<std::string> log;
+};
+
+TEST_F(Dispatch, EnterAndLeaveOnlyWhenTheHoveredControlChanges) {
+    send(K::MouseMove, 20, 20);
+    send(K::MouseMove, 21, 20);
+    send(K::MouseMove, 100, 20);  // between the two: the form itself
+    send(K::MouseMove, 120, 20);
+    send(K::PointerLeft, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"A.enter", "A.move 10,10", "A.move 11,10", "A.leave", "B.enter",
+                                             "B.move 10,10", "B.leave"}));
+}
+
+TEST_F(Dispatch, ThePressedControlGetsEverythingUntilAllButtonsAreUp) {
+    send(K::MouseMove, 20, 20);
+    send(K::MouseDown, 20, 20);
+    send(K::MouseDown, 20, 20, TMouseButton::mbRight);
+    send(K::MouseMove, 150, 50);  // over B, but A holds the mouse
+    send(K::MouseUp, 150, 50);
+    send(K::MouseMove, 160, 50);  // the right button is still down
+    send(K::MouseUp, 160, 50, TMouseButton::mbRight);
+    send(K::MouseMove, 161, 50);
+    EXPECT_EQ(log, (std::vector<std::string>{"A.enter", "A.move 10,10", "A.down 10,10", "A.down 10,10", "A.leave",
+                                             "B.enter", "A.move 140,40", "A.up 140,40", "A.move 150,40",
+                                             "A.up 150,40", "B.move 51,40"}));
+    EXPECT_EQ(form.CapturedControl(), nullptr);
+}
+
+TEST_F(Dispatch, ClickNeedsLeftPressAndReleaseOverTheSameControl) {
+    struct Case {
+        int down_x, up_x;
+        TMouseButton button;
+        bool click;
+    };
+    for (const Case c : {Case{20, 30, TMouseButton::mbLeft, true}, Case{20, 150, TMouseButton::mbLeft, false},
+                         Case{150, 20, TMouseButton::mbLeft, false}, Case{20, 20, TMouseButton::mbRight, false},
+                         Case{20, 20, TMouseButton::mbMiddle, false}}) {
+        log.clear();
+        send(K::MouseMove, c.down_x, 20);
+        send(K::MouseDown, c.down_x, 20, c.button);
+        send(K::MouseMove, c.up_x, 20);
+        send(K::MouseUp, c.up_x, 20, c.button);
+        const bool clicked = !log.empty() && log.back().ends_with(".click");
+        EXPECT_EQ(clicked, c.click) << c.down_x << "->" << c.up_x;
+        if (clicked) {
+            EXPECT_NE(log[log.size() - 2].find(".up "), std::string::npos) << "mouse-up comes first";
+        }
+    }
+}
+
+TEST_F(Dispatch, HiddenAndDestroyedControlsAreForgotten) {
+    send(K::MouseMove, 20, 20);
+    send(K::MouseDown, 20, 20);
+    EXPECT_EQ(form.FocusedControl(), a);
+    a->SetVisible(false);
+    EXPECT_EQ(form.HoveredControl(), nullptr);
+    EXPECT_EQ(form.CapturedControl(), nullptr);
+    EXPECT_EQ(form.FocusedControl(), nullptr);
+    // A hidden control is not found under the pointer.
+    send(K::MouseMove, 21, 20);
+    EXPECT_EQ(form.HoveredControl(), &form);
+
+    send(K::MouseMove, 120, 20);
+    send(K::MouseDown, 120, 20);
+    ASSERT_EQ(form.HoveredControl(), b);
+    ASSERT_EQ(form.CapturedControl(), b);
+    ASSERT_EQ(form.FocusedControl(), b);
+    form.DestroyControl(b);
+    EXPECT_EQ(form.HoveredControl(), nullptr);
+    EXPECT_EQ(form.CapturedControl(), nullptr);
+    EXPECT_EQ(form.FocusedControl(), nullptr);
+    // Input goes on without touching what is gone.
+    send(K::MouseMove, 130, 20);
+    send(K::MouseUp, 130, 20);
+    EXPECT_EQ(form.HoveredControl(), &form);
+}
+
+TEST(Repaint, SettersRepaintOnlyOnChangeAndOnlyTheirArea) {
+    ui::TForm form;
+    form.SetClientSize(100, 100);
+    auto panel = std::make_unique<ui::TPanel>();
+    panel->SetBounds(10, 20, 30, 40);
+    panel->SetBevelOuter(ui::TBevelCut::bvNone);
+    auto* p = panel.get();
+    form.InsertControl(std::move(panel));
+    form.Update();
+    p->SetColor(p->Color());
+    EXPECT_TRUE(form.Update().empty());
+    p->SetColor(0x0000FF);
+    const auto areas = form.Update();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0], ui::TRect::xywh(10, 20, 30, 40));
+    EXPECT_EQ(form.GetSurface().pixel(15, 25), 0xFFFF0000u);
+    // Moving repaints where it was and where it is.
+    p->SetLeft(50);
+    ui::TRect all;
+    for (const ui::TRect& r : form.Update()) all = all.unite(r);
+    EXPECT_EQ(all, ui::TRect(10, 20, 80, 60));
+    EXPECT_EQ(form.GetSurface().pixel(15, 25), ui::to_argb(ui::clBtnFace));
+}
+
+TEST(Text, TheWindowFontIsTheThirteenPixelBitmapFace) {
+    ui::FontEngine& fe = ui::FontEngine::instance();
+    ui::TFont regular;
+    const ui::TextMetrics m = fe.metrics(regular);
+    EXPECT_EQ(m.ascent, 11);
+    EXPECT_EQ(m.height, 13);
+    // Bold is one pixel wider per character; italic leans out but keeps advances.
+    ui::TFont bold = regular, italic = regular;
+    bold.Style = ui::fsBold;
+    italic.Style = ui::fsItalic;
+    const std::string s = "Demoscene";
+    EXPECT_EQ(fe.text_width(bold, s), fe.text_width(regular, s) + static_cast<int>(s.size()));
+    EXPECT_EQ(fe.text_width(italic, s), fe.text_width(regular, s));
+    EXPECT_GT(fe.metrics(italic).overhang, 0);
+}
+
+// Draws a string on white and returns its pixels.
+std::vector<std::uint32_t> render(const std::string& text, unsigned style = 0) {
+    ui::Surface s(60, 13, 0xFFFFFFFF);
+    ui::Canvas c(s, {0, 0}, ui::TRect{0, 0, 60, 13});
+    ui::TFont f;
+    f.Style = style;
+    ui::FontEngine::instance().draw_text(c, 0, 0, f, text, 0xFF000000);
+    return s.pixels();
+}
+
+TEST(Text, AccentsAndSpanishPunctuationComeFromUtf8) {
+    // Each accented letter draws differently from its plain letter, and not as the default glyph.
+    const std::pair<const char*, const char*> pairs[] = {{"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"},
+                                                         {"ú", "u"}, {"ñ", "n"}, {"¿", "?"}, {"¡", "!"}};
+    for (auto [accented, plain] : pairs) {
+        EXPECT_NE(render(accented), render(plain)) << accented;
+        EXPECT_NE(render(accented), render("\x7f")) << accented;
+    }
+    // Broken UTF-8 draws something and does not crash.
+    EXPECT_NO_THROW(render("\xC3"));
+    EXPECT_NO_THROW(render("a\xE2\x82"));
+    EXPECT_NO_THROW(render("\xFF\xFE"));
+}
+
+TEST(Text, UnderlineIsOnePixelBelowTheBaseline) {
+    const auto plain = render("ab");
+    const auto under = render("ab", ui::fsUnderline);
+    int changed_rows = 0, row = -1;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (plain[y * 60 + x] != under[y * 60 + x]) {
+                if (row != y) ++changed_rows;
+                row = y;
+            }
+    EXPECT_EQ(changed_rows, 1);
+    EXPECT_EQ(row, 12);
+}
+
+TEST(Timers, RepeatAtTheirPeriodAndCanBeKilledFromTheirOwnCallback) {
+    ui::TForm form;
+    std::vector<std::uint64_t> fired;
+    int id = 0;
+    id = form.SetTimer(10, [&] {
+        fired.push_back(form.Now());
+        if (fired.size() == 3) form.KillTimer(id);
+    });
+    form.AdvanceTime(9);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(form.NextDeadline(), 1);
+    form.AdvanceTime(35);
+    EXPECT_EQ(fired, (std::vector<std::uint64_t>{10, 20, 30}));
+    form.AdvanceTime(100);
+    EXPECT_EQ(fired.size(), 3u);
+    EXPECT_EQ(form.NextDeadline(), -1) << "an idle form sleeps until the next event";
+}
+
+}  // namespace
