@@ -95,6 +95,7 @@ public:
     bool ParentFont() const { return parent_font_; }
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    virtual std::string ClassName() const { return "TControl"; }
     virtual bool Windowed() const { return true; }
     virtual bool CanFocus() const { return false; }
     // True for the controls that move the window when dragged (a title strip).

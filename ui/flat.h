@@ -22,6 +22,7 @@ namespace ui {
 class TFlatButton : public TControl {
 public:
     TFlatButton();
+    std::string ClassName() const override { return "TFlatButton"; }
     bool CanFocus() const override { return true; }
 
     TBitmap* Glyph() { return &glyph_; }
@@ -70,6 +71,7 @@ private:
 class TFlatPanel : public TControl {
 public:
     TFlatPanel();
+    std::string ClassName() const override { return "TFlatPanel"; }
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool v);
     TColor ColorBorder() const { return color_border_; }
@@ -91,6 +93,7 @@ public:
     static constexpr int kWheelStep = 3;
 
     TFlatScrollbar();
+    std::string ClassName() const override { return "TFlatScrollbar"; }
     ~TFlatScrollbar() override;
 
     int Min() const { return min_; }
@@ -163,6 +166,7 @@ private:
 class TFlatScrollBox : public TControl {
 public:
     TFlatScrollBox();
+    std::string ClassName() const override { return "TFlatScrollBox"; }
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool v);
     bool AutoSize() const { return auto_size_; }
@@ -186,6 +190,7 @@ private:
 class TFlatTitlebar : public TControl {
 public:
     TFlatTitlebar();
+    std::string ClassName() const override { return "TFlatTitlebar"; }
     bool DragsWindow() const override { return true; }
     void Loaded() override;
 

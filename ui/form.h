@@ -96,6 +96,7 @@ public:
     // --- what the resource gives besides controls
     // The class name the form's resource must name.
     virtual std::string FormClassName() const { return "TForm"; }
+    std::string ClassName() const override { return FormClassName(); }
     void AddComponent(std::unique_ptr<TComponent> component) { components_.push_back(std::move(component)); }
     const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
     // A named control or non-visual component, or null.

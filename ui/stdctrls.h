@@ -47,6 +47,7 @@ enum class TBevelCut { bvNone, bvLowered, bvRaised };
 class TPanel : public TControl {
 public:
     TPanel();
+    std::string ClassName() const override { return "TPanel"; }
     TBevelCut BevelOuter() const { return bevel_outer_; }
     void SetBevelOuter(TBevelCut b);
     void Paint(Canvas& canvas) override;
@@ -57,6 +58,7 @@ private:
 
 class TImage : public TControl {
 public:
+    std::string ClassName() const override { return "TImage"; }
     bool Windowed() const override { return false; }
     void SetPicture(const Pixels& picture);
     const Pixels& Picture() const { return picture_; }
@@ -72,6 +74,7 @@ private:
 class TLabel : public TControl {
 public:
     TLabel();
+    std::string ClassName() const override { return "TLabel"; }
     bool Windowed() const override { return false; }
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool v);
