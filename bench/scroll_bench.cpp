@@ -47,6 +47,15 @@ void HoverButton(benchmark::State& state) {
 }
 BENCHMARK(HoverButton)->Unit(benchmark::kMicrosecond);
 
+void FullRepaint(benchmark::State& state) {
+    Window w;
+    for (auto _ : state) {
+        w.form->PaintAll();
+        benchmark::DoNotOptimize(w.form->GetSurface().pixels().data());
+    }
+}
+BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
+
 void CreateWindow(benchmark::State& state) {
     for (auto _ : state) {
         TInfofileForm form(nullptr);
