@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The Debian package: named and versioned as the project, holding exactly
+# what `cmake --install` puts in place, its program finding its library
+# inside the package, and its control data naming every package the program
+# needs at run time.
+#   package_test.sh <cmake> <cpack> <readelf> <build dir> <project version>
+source "$(dirname "$0")/common.sh"
+cmake=$1 cpack=$2 readelf=$3 build=$4 version=$5
+
+command -v dpkg-deb >/dev/null || skip "dpkg-deb not found"
+command -v dpkg >/dev/null || skip "dpkg not found"
+
+# What the program uses outside itself: the libraries it and its sound
+# library link or open, the two font packages, the C and C++ runtimes.
+required=(
+    libsdl2-2.0-0 libopenmpt0 libjpeg62-turbo libfreetype6 libpng16-16
+    fonts-wine fonts-dejavu-core
+    libc6 libstdc++6
+)
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 || {
+    cat "$scratch/cpack.log" >&2
+    fail "cpack -G DEB failed"
+}
+arch=$(dpkg --print-architecture)
+deb=$scratch/out/infofile_${version}_${arch}.deb
+[ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(cd "$scratch/out" && echo *.deb)"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = infofile ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), the project is $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+
+# A Depends value on stdin as "name minimum" lines ("-" for no minimum),
+# each alternative on its own line.
+requirement_lines() {
+    tr ',|' '\n\n' | sed -E \
+        -e 's/^ *([^ (]+) *\( *>= *([^ )]+) *\) *$/\1 \2/' \
+        -e 's/^ *([^ (]+) *(\(.*\))? *$/\1 -/'
+}
+depends=$(field Depends | requirement_lines)
+for package in "${required[@]}"; do
+    grep -q "^$package " <<<"$depends" || fail "Depends does not name $package: $(field Depends)"
+done
+
+# The machine that built and tested the program has what it needs, so it
+# must satisfy every minimum; a version written without its Debian suffix
+# (8.0 for 8.0~repack) is an easy way not to.
+while read -r package minimum; do
+    [ "$minimum" != - ] || continue
+    installed=$(dpkg-query -W -f '${Status} ${Version}' "$package" 2>/dev/null) || continue
+    [[ $installed == "install ok installed "* ]] || continue
+    installed=${installed##* }
+    dpkg --compare-versions "$installed" ge "$minimum" ||
+        fail "Depends asks for $package (>= $minimum), this machine has $installed"
+done <<<"$depends"
+
+# The same files as a plain install, under /usr.
+install_into "$cmake" "$build" "$scratch/prefix"
+(cd "$scratch/prefix" && find . -type f | sort) >"$scratch/installed.txt"
+dpkg-deb -x "$deb" "$scratch/root"
+[ -d "$scratch/root/usr" ] || fail "the package installs nothing under /usr"
+(cd "$scratch/root/usr" && find . -type f | sort) >"$scratch/packaged.txt"
+diff -u "$scratch/installed.txt" "$scratch/packaged.txt" >&2 ||
+    fail "the package does not hold what cmake --install puts in place (- installed, + packaged)"
+
+# The packaged program's RUNPATH leads to the packaged library.
+link=$scratch/root/usr/bin/InfoFile
+[ -L "$link" ] || fail "the package's /usr/bin/InfoFile is not a link"
+program=$(cd "$(dirname "$link")" && readlink -f "$(readlink "$link")")
+runpath=$("$readelf" -d "$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+found=
+IFS=: read -r -a entries <<<"$runpath"
+for entry in "${entries[@]}"; do
+    dir=${entry/\$ORIGIN/$(dirname "$program")}
+    if [ -f "$dir/libfmod.so" ]; then found=$dir; fi
+done
+[ -n "$found" ] || fail "no RUNPATH entry of the packaged program ([$runpath]) holds libfmod.so"
+
+# Whatever the packaged binaries link must be declared at least at the
+# version dpkg-shlibdeps asks for: a library linked later, or a newer
+# compiler, would otherwise give a package that installs and does not start.
+if ! command -v dpkg-shlibdeps >/dev/null; then
+    echo "note: dpkg-shlibdeps not found (Debian package dpkg-dev); linked libraries not compared"
+    echo "ok: package"
+    exit 0
+fi
+binaries=()
+while IFS= read -r -d '' file; do
+    [ "$(od -An -t x1 -N4 "$file" | tr -d ' \n')" = 7f454c46 ] && binaries+=("$file")
+done < <(find "$scratch/root" -type f -print0)
+mkdir -p "$scratch/shlibdeps/debian"
+: >"$scratch/shlibdeps/debian/control"
+linked=$(cd "$scratch/shlibdeps" && dpkg-shlibdeps -O "${binaries[@]}" 2>"$scratch/shlibdeps.log") || {
+    cat "$scratch/shlibdeps.log" >&2
+    fail "dpkg-shlibdeps failed on the packaged binaries"
+}
+while read -r package minimum; do
+    [ -n "$package" ] || continue
+    declared=$(awk -v p="$package" '$1 == p { print $2; exit }' <<<"$depends")
+    [ -n "$declared" ] || fail "the binaries link $package, which Depends does not name"
+    [ "$minimum" != - ] || continue
+    if [ "$declared" = - ] || ! dpkg --compare-versions "$declared" ge "$minimum"; then
+        fail "the binaries need $package (>= $minimum), Depends says ${declared/#-/no version}"
+    fi
+done < <(sed 's/^shlibs:Depends=//' <<<"$linked" | requirement_lines)
+echo "ok: package"
