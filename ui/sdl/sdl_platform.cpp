@@ -8,6 +8,10 @@
 #include <string>
 
 #include "ui/exception.h"
+#if defined(INFOFILE_X11)
+#  include "ui/sdl/x11_errors.h"
+#  include "ui/sdl/x11_motion.h"
+#endif
 
 namespace ui::sdl {
 namespace {
@@ -31,6 +35,9 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+#if defined(INFOFILE_X11)
+        IgnoreStaleWakeupErrors();
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw Exception(std::string("cannot open a window: ") + SDL_GetError());
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -41,6 +48,10 @@ public:
             throw Exception("there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         }
         wayland_ = driver && std::strcmp(driver, "wayland") == 0;
+#if defined(INFOFILE_X11)
+        x11_ = driver && std::strcmp(driver, "x11") == 0;
+        if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
     }
 
     ~SdlPlatform() override {
@@ -178,7 +189,18 @@ private:
         out.shift = modifiers();
         switch (e.type) {
             case SDL_QUIT: out.kind = K::CloseRequest; return true;
+#if defined(INFOFILE_X11)
+            case SDL_SYSWMEVENT:
+                // While a button is held the program may be dragging its own
+                // window: take every motion as the server reported it.
+                if (x11_ && buttons_ != 0 && RawPointerMotion(e.syswm.msg, &out.x, &out.y)) {
+                    out.kind = K::MouseMove;
+                    return true;
+                }
+                return false;
+#endif
             case SDL_MOUSEMOTION:
+                if (x11_ && buttons_ != 0) return false;  // came as a raw motion already
                 out.kind = K::MouseMove;
                 out.x = e.motion.x;
                 out.y = e.motion.y;
@@ -232,6 +254,7 @@ private:
     SDL_Window* window_ = nullptr;
     const Surface* last_ = nullptr;
     bool wayland_ = false;
+    bool x11_ = false;
     unsigned buttons_ = 0;
     TPoint position_;
     SDL_Cursor* cursors_[2] = {nullptr, nullptr};

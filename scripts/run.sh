@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds InfoFile in Release and starts it.
+#
+# With a display (DISPLAY or WAYLAND_DISPLAY set) the program simply runs.
+# Without one it still runs for real, under a virtual X display with a
+# window manager: the music goes to a file, the pointer clicks through every
+# section, and screenshots of each page land in out/ (or $INFOFILE_OUT).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+bash scripts/install-deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=OFF -DINFOFILE_BENCH=OFF
+cmake --build build -j"$(nproc)"
+
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+    cd build/bin
+    exec ./InfoFile
+fi
+
+# ---------------------------------------------------------------- no display
+
+out=${INFOFILE_OUT:-$repo/out}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+music=$out/music.f32
+rm -f "$out"/*.png "$music" "$out/music.wav"
+
+echo
+echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY is set)."
+echo "Running InfoFile under a virtual X display (Xvfb + openbox) and clicking through it."
+echo "There is no sound device either: SDL's disk audio driver writes the music to"
+echo "  $music"
+echo "as raw float32 stereo samples at 44100 Hz, in real time."
+echo
+
+source scripts/lib/xsession.sh
+
+program_pid=""
+finish() {
+    local status=$?
+    if [[ -n $program_pid ]] && xs_alive "$program_pid"; then
+        echo "Stopping InfoFile (it did not end by itself)." >&2
+        xs_stop_pid "$program_pid"
+    fi
+    xs_stop
+    exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+problem() {
+    echo "run.sh: $*" >&2
+    if [[ -s $out/program.log ]]; then
+        echo "--- InfoFile's output ---" >&2
+        cat "$out/program.log" >&2
+    fi
+    exit 1
+}
+
+xs_start 1280x1024x24 || problem "cannot start the virtual X display"
+echo "Virtual display: $DISPLAY"
+
+(cd build/bin && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$music" ./InfoFile) >"$out/program.log" 2>&1 &
+program_pid=$!
+
+wid=$(xs_wait_window InfoFile 30 "$program_pid") || problem "no InfoFile window appeared: the program ended first, or 30 s passed"
+read -r wx wy ww wh < <(xs_geometry "$wid")
+echo "Window $wid: ${ww}x${wh} at ($wx,$wy)"
+
+# Window coordinates of what gets clicked.
+background=(170 80) # plain background: no control, no hint
+quit=(789 14)
+down_arrow=(737 544) # the competitions page's scroll-down arrow
+
+# The window manager activates the new window; give it a moment to paint that.
+xs_wait_pixel "$wid" 10 10 FEB453 5 || true
+sleep 0.3
+
+shot() {
+    # Pointer on the background so no button shows its highlight.
+    xs_move "$wid" "${background[@]}"
+    sleep 0.3
+    xs_window_shot "$wid" "$out/$1.png"
+    echo "  $out/$1.png"
+}
+
+echo "Screenshots:"
+shot start
+
+# name, top of its button in window coordinates
+for section in "programa 331" "localizacion 134" "quetraer 231" "concursos 438"; do
+    read -r name top <<<"$section"
+    xs_move "$wid" 75 $((top + 24))
+    sleep 0.1
+    xdotool click 1
+    shot "$name"
+done
+
+# Hold the scroll-down arrow until the competitions page reaches its end.
+xs_move "$wid" "${down_arrow[@]}"
+sleep 0.1
+xdotool mousedown 1
+sleep 1.5
+xdotool mouseup 1
+shot concursos-end
+
+# End it the way a user does, and make sure it ended well.
+xs_click "$wid" "${quit[@]}"
+xs_retry 20 eval '! xs_alive "$program_pid"' || problem "InfoFile did not end after a click on its quit button"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+((status == 0)) || problem "InfoFile ended with exit code $status"
+echo "InfoFile ended normally (exit code 0) after a click on its quit button."
+
+[[ -s $music ]] || problem "no music was recorded"
+seconds=$(($(stat -c %s "$music") / (44100 * 2 * 4)))
+peak=$(od -An -v -f "$music" | awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } }
+                                    END { printf "%.3f\n", m + 0 }')
+echo "Music: about $seconds s recorded, peak level $peak (1.000 is full scale)."
+awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || problem "the recorded music is silent"
+
+if command -v sox >/dev/null; then
+    sox -t raw -r 44100 -e floating-point -b 32 -c 2 "$music" -b 16 "$out/music.wav" trim 0 10 &&
+        echo "  the first seconds as WAV: $out/music.wav"
+fi
+
+echo
+echo "Done. Screenshots: $out/*.png"
+echo "      Music:       $music (raw float32, stereo, 44100 Hz)"
+echo "      Program log: $out/program.log"
