@@ -6,8 +6,12 @@
 //                               byte counts (default 1)
 //   FAKE_LOAD_FAILS             FMUSIC_LoadSong answers null
 //   FAKE_LACKS_<call>           that call is not exported at all
-// The test reads the calls back through FakeSoundTakeLog.
+// The test reads the calls back through FakeSoundTakeLog, or, when the
+// environment names a file in FAKE_SOUND_LOG, from that file (for tests that
+// run the whole program).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #ifndef FAKE_VERSION
@@ -27,6 +31,12 @@ int the_song;  // the handle LoadSong gives out
 void Record(const std::string& call) {
     calls += call;
     calls += '\n';
+    if (const char* path = std::getenv("FAKE_SOUND_LOG")) {
+        if (std::FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "%s\n", call.c_str());
+            std::fclose(f);
+        }
+    }
 }
 
 std::string Handle(const void* handle) {
