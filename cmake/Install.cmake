@@ -83,6 +83,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libjpeg62-turbo (>= 1:2.1)"
   "libfreetype6 (>= 2.12)"
   "libpng16-16 (>= 1.6.39)"
+  "libx11-6 (>= 2:1.8)"
   "fonts-wine (>= 8.0~)"
   "fonts-dejavu-core (>= 2.37)"
   "libc6 (>= 2.34)"
