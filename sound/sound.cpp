@@ -35,6 +35,7 @@
 struct FMUSIC_MODULE {
     openmpt_module* module = nullptr;
     bool playing = false;
+    bool played = false;  // since loading; a song never played is at its start
 };
 
 namespace {
@@ -256,9 +257,14 @@ FSOUND_API FMUSIC_MODULE* FSOUND_CALL FMUSIC_LoadSong(const char* name) {
         }
         if (read != ReadResult::ok || data.empty()) return nullptr;
 
+        // Left to itself the decoder works out the length of every subsong
+        // while loading, which nothing here needs; for a damaged file with
+        // thousands of orders of busy rows that alone takes seconds.
+        static const openmpt_module_initial_ctl kLoadOptions[] = {{"load.skip_subsongs_init", "1"},
+                                                                  {nullptr, nullptr}};
         std::unique_ptr<openmpt_module, ModuleDeleter> module(openmpt_module_create_from_memory2(
             data.data(), data.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
-            nullptr, nullptr, nullptr, nullptr));
+            nullptr, nullptr, nullptr, kLoadOptions));
         if (!module) return nullptr;
         openmpt_module_set_repeat_count(module.get(), -1);
 
@@ -279,9 +285,17 @@ FSOUND_API signed char FSOUND_CALL FMUSIC_PlaySong(FMUSIC_MODULE* mod) {
     try {
         if (mod == nullptr) return 0;
         std::lock_guard<std::mutex> api(api_mutex);
+        {
+            DeviceLock lock(output.device);
+            if (std::find(output.songs.begin(), output.songs.end(), mod) == output.songs.end()) return 0;
+            mod->playing = false;
+        }
+        // Seeking may make the decoder work out the song's length (the scan
+        // loading skipped), so it happens with the song out of the mixer and
+        // without holding up the mixing thread.
+        if (mod->played) openmpt_module_set_position_seconds(mod->module, 0.0);
+        mod->played = true;
         DeviceLock lock(output.device);
-        if (std::find(output.songs.begin(), output.songs.end(), mod) == output.songs.end()) return 0;
-        openmpt_module_set_position_seconds(mod->module, 0.0);
         mod->playing = true;
         return 1;
     } catch (...) {
