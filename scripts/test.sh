@@ -15,7 +15,10 @@ status=0
 echo "== Build and test (Release) =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
+set +e  # a failing test must not stop the sanitizer run
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee build/ctest.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+set -e
 
 echo "== Build and test (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINFOFILE_SANITIZE=ON -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF >/dev/null
@@ -23,11 +26,12 @@ cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-(cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900 -LE no-sanitize) || status=1
+set +e
+(cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900 -LE no-sanitize) 2>&1 | tee build-asan/ctest.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+set -e
 
-if [ $status -eq 0 ]; then
-  echo "All test runs passed."
-else
-  echo "Some tests FAILED (see above)."
-fi
+# One closing line with the counts of both runs, from CTest's own summaries.
+summary() { grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
+echo "Release: $(summary build/ctest.log); sanitizers: $(summary build-asan/ctest.log)"
 exit $status
