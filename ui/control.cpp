@@ -10,6 +10,8 @@ TControl::TControl() = default;
 
 TControl::~TControl() {
     // Children first, so the form forgets them while their parent still exists.
+    // While the form itself is being destroyed, Form() no longer finds it (its
+    // own part is gone), so nothing is told to a half-destroyed dispatcher.
     children_.clear();
     if (TForm* form = Form(); form && form != this) form->forget(this);
 }
