@@ -3,18 +3,15 @@
 
 #include <map>
 
+#include "support/colours.h"
 #include "support/image_io.h"
 #include "support/window_fixture.h"
 
 namespace {
 
 using testing_support::WindowFixture;
+using namespace testing_support::colours;
 
-constexpr std::uint32_t kOrange = 0xFFFEB453;
-constexpr std::uint32_t kDarkOrange = 0xFFFDA039;
-constexpr std::uint32_t kPeach = 0xFFFFDCAE;
-constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr std::uint32_t kFrame = 0xFFA09683;
 
 class StartLook : public WindowFixture {};
 

@@ -1,6 +1,7 @@
 // The title strip, the quit button and the web link.
 #include <gtest/gtest.h>
 
+#include "support/colours.h"
 #include "support/image_io.h"
 #include "support/window_fixture.h"
 #include "ui/application.h"
@@ -8,16 +9,10 @@
 namespace {
 
 using testing_support::WindowFixture;
+using namespace testing_support::colours;
 using K = ui::InputEvent::Kind;
 using ui::TMouseButton;
 
-constexpr std::uint32_t kOrange = 0xFFFEB453;
-constexpr std::uint32_t kDarkOrange = 0xFFFDA039;
-constexpr std::uint32_t kPaleOrange = 0xFFFDE1AF;
-constexpr std::uint32_t kPeach = 0xFFFFDCAE;
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr std::uint32_t kDown = 0xFFD9D6C5;  // 12965593
 
 class TitleStrip : public WindowFixture {
 protected:
