@@ -60,6 +60,27 @@ TEST_F(Scrolling, BarGeometryAndColours) {
     EXPECT_EQ(shot.at(729 + 3, 129 + 17 + 3), 0xFFFEB453u) << "thumb at the top";
 }
 
+TEST_F(Scrolling, BarLooksAtRestUnderThePointerAndPressed) {
+    auto face_of = [&](const ui::TRect& part) {
+        const ui::TPoint o = bar->FormOrigin();
+        return frame().at(o.x + part.left + 2, o.y + part.top + 2);  // inside the frame, clear of the arrow
+    };
+    EXPECT_EQ(face_of(bar->DownArrowRect()), 0xFFFEB453u) << "arrow at rest";
+    EXPECT_EQ(face_of(bar->ThumbRect()), 0xFFFEB453u) << "thumb at rest";
+    move(on_bar(bar->DownArrowRect()));
+    EXPECT_EQ(face_of(bar->DownArrowRect()), 0xFFFDE1AFu) << "arrow under the pointer";
+    down(on_bar(bar->DownArrowRect()));
+    EXPECT_EQ(face_of(bar->DownArrowRect()), 0xFFEFE9E0u) << "arrow pressed";
+    up(on_bar(bar->DownArrowRect()));
+    move(on_bar(bar->ThumbRect()));
+    EXPECT_EQ(face_of(bar->ThumbRect()), 0xFFFDE1AFu) << "thumb under the pointer";
+    down(on_bar(bar->ThumbRect()));
+    EXPECT_EQ(face_of(bar->ThumbRect()), 0xFFA29A82u) << "thumb pressed";
+    up(on_bar(bar->ThumbRect()));
+    rest();
+    EXPECT_EQ(face_of(bar->DownArrowRect()), 0xFFFEB453u) << "arrow back at rest";
+}
+
 TEST_F(Scrolling, HoldingTheDownArrowScrollsToTheEndInOneHundredStepsThenStops) {
     down(on_bar(bar->DownArrowRect()));
     wait(9);
