@@ -290,12 +290,14 @@ void TForm::InvalidateRect(const TRect& r) {
     }
 }
 
-void TForm::paint_control(TControl* control, Canvas& parent_canvas, const TRect& area) {
+// The canvas clip starts as the area being repainted and only narrows, so a
+// control outside that area ends up with an empty clip and is skipped.
+void TForm::paint_control(TControl* control, Canvas& parent_canvas) {
     if (!control->Visible()) return;
     Canvas canvas = parent_canvas.sub({control->Left(), control->Top()}, control->ClientRect());
-    if (canvas.clip().empty() || canvas.clip().intersect(area).empty()) return;
+    if (canvas.clip().empty()) return;
     control->Paint(canvas);
-    for_each_in_paint_order(control, [&](TControl* c) { paint_control(c, canvas, area); });
+    for_each_in_paint_order(control, [&](TControl* c) { paint_control(c, canvas); });
 }
 
 std::vector<TRect> TForm::Update() {
@@ -305,7 +307,7 @@ std::vector<TRect> TForm::Update() {
         Canvas canvas(surface_, {0, 0}, area);
         canvas.fill_rect(ClientRect(), to_argb(Color()));
         Paint(canvas);
-        for_each_in_paint_order(this, [&](TControl* c) { paint_control(c, canvas, area); });
+        for_each_in_paint_order(this, [&](TControl* c) { paint_control(c, canvas); });
         if (hint_ && !hint_->rect.intersect(area).empty()) {
             const TRect& r = hint_->rect;
             canvas.fill_rect(r, to_argb(clInfoBk));

@@ -137,7 +137,7 @@ private:
     };
 
     void set_hovered(TControl* control);
-    void paint_control(TControl* control, Canvas& parent_canvas, const TRect& area);
+    void paint_control(TControl* control, Canvas& parent_canvas);
     void show_hint(TControl* control);
     void hide_hint();
     TControl* control_at(TControl* control, int x, int y);

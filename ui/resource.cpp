@@ -1,6 +1,9 @@
 #include "ui/resource.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "ui/codec.h"
 #include "ui/exception.h"
@@ -15,6 +18,10 @@ using Json = nlohmann::ordered_json;
 struct Context {
     TForm& form;
     const AssetLookup& assets;
+    // Everything named so far, in the order it was built: checked for
+    // duplicates as it grows, and bound to the form's fields at the end.
+    mutable std::vector<TComponent*> built;
+    mutable std::set<std::string> names;
 };
 
 [[noreturn]] void fail(const std::string& control, const std::string& property, const std::string& what) {
@@ -244,7 +251,7 @@ void build_children(const Context& ctx, TControl* parent, const Json& list) {
             fail(parent->Name(), "children", "every child needs a \"name\"");
         const std::string name = entry["name"].get<std::string>();
         if (name.empty()) fail(parent->Name(), "children", "a child has an empty name");
-        if (ctx.form.FindComponent(name)) fail(name, "", "the name is used twice");
+        if (ctx.names.count(name)) fail(name, "", "the name is used twice");
         if (!entry.contains("class") || !entry["class"].is_string()) fail(name, "class", "missing");
         const std::string cls = entry["class"].get<std::string>();
         auto control = make_control(cls);
@@ -255,6 +262,8 @@ void build_children(const Context& ctx, TControl* parent, const Json& list) {
         }
         control->SetName(name);
         TControl* c = parent->InsertControl(std::move(control));
+        ctx.built.push_back(c);
+        ctx.names.insert(name);
         if (entry.contains("properties")) {
             const Json& props = entry["properties"];
             if (!props.is_object()) fail(name, "properties", "expects an object");
@@ -288,19 +297,14 @@ void build_component(const Context& ctx, const Json& entry) {
             fail(name, "Picture", e.what());
         }
     }
+    ctx.built.push_back(list.get());
+    ctx.names.insert(name);
     ctx.form.AddComponent(std::move(list));
 }
 
 void call_loaded(TControl* c) {
     c->Loaded();
     for (const auto& child : c->Controls()) call_loaded(child.get());
-}
-
-void collect_names(const TControl* c, std::vector<TComponent*>& out) {
-    for (const auto& child : c->Controls()) {
-        if (!child->Name().empty()) out.push_back(child.get());
-        collect_names(child.get(), out);
-    }
 }
 
 }  // namespace
@@ -336,7 +340,7 @@ void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup
     const std::string cls = f.value("class", "");
     if (cls != form.FormClassName())
         throw Exception("resource: form '" + name + "' is of class '" + cls + "', expected '" + form.FormClassName() + "'");
-    const Context ctx{form, assets};
+    const Context ctx{form, assets, {}, {}};
     if (f.contains("properties"))
         for (const auto& [key, v] : f["properties"].items()) apply_form(ctx, key, v);
     if (f.contains("components"))
@@ -344,11 +348,8 @@ void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup
     if (f.contains("children")) build_children(ctx, &form, f["children"]);
 
     // Bind the form's fields by name, both ways.
-    std::vector<TComponent*> named;
-    for (const auto& c : form.Components()) named.push_back(c.get());
-    collect_names(&form, named);
     const auto& fields = form.Fields();
-    for (TComponent* c : named) {
+    for (TComponent* c : ctx.built) {
         auto it = fields.find(c->Name());
         if (it == fields.end()) {
             if (fields.empty()) continue;  // a form that declares no fields takes any resource
@@ -357,7 +358,7 @@ void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup
         it->second(c);
     }
     for (const auto& [field, bind] : fields) {
-        if (!form.FindComponent(field))
+        if (!ctx.names.count(field))
             throw Exception("resource: field '" + field + "' of " + form.FormClassName() + " has no control");
     }
     call_loaded(&form);

@@ -55,7 +55,6 @@ TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/) {
 }
 
 void TInfofileForm::register_handlers() {
-    using namespace std::placeholders;
     auto notify = [this](void (TInfofileForm::*m)(TObject*)) {
         return ui::TNotifyEvent([this, m](TObject* s) { (this->*m)(s); });
     };

@@ -8,6 +8,7 @@
 #
 #   bash tests/environment/bad_music_file.sh build/bin/InfoFile
 set -uo pipefail
+source "$(dirname "$0")/../../scripts/lib/xsession.sh"  # for xs_alive
 
 PROGRAM=$(realpath "${1:?usage: $0 /path/to/InfoFile}")
 BIN_DIR=$(dirname "$PROGRAM")
@@ -18,12 +19,6 @@ n=0
 fail() {
     echo "FAIL: $*" >&2
     FAILURES=$((FAILURES + 1))
-}
-alive() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [[ $stat != Z* && $stat != X* ]]
 }
 stop() {
     [[ -n $PID ]] || return 0
@@ -56,14 +51,14 @@ for c in "${CASES[@]}"; do
     PID=$!
     for ((i = 0; i < 100; i++)); do
         grep -q "no music" "$dir/stderr" && break
-        alive "$PID" || break
+        xs_alive "$PID" || break
         sleep 0.1
     done
     if ! grep -qx "InfoFile: no music: cannot load invkp3.it" "$dir/stderr"; then
         fail "$what: stderr does not say 'InfoFile: no music: cannot load invkp3.it': $(cat "$dir/stderr")"
     fi
     sleep 2
-    if alive "$PID"; then
+    if xs_alive "$PID"; then
         echo "ok: $what: no music, the window runs"
     else
         wait "$PID"

@@ -1,6 +1,9 @@
 // The title strip, the quit button and the web link.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "support/colours.h"
 #include "support/image_io.h"
 #include "support/window_fixture.h"
@@ -123,29 +126,31 @@ TEST_F(TitleStrip, QuitButtonDoesNotDragAndTheDragAreaIsTheStripOnly) {
 }
 
 TEST_F(TitleStrip, QuitButtonLooks) {
+    struct Pixel {
+        int x, y;
+        std::uint32_t colour;
+    };
+    struct Look {
+        const char* name;
+        std::function<void()> reach;  // the input that brings the look about
+        std::vector<Pixel> pixels;    // in the button's own coordinates
+    };
+    const ui::TPoint q = centre(form->QuitButton);
+    const Look looks[] = {
+        // Orange face, dark-orange frame, black cross.
+        {"at rest", [] {}, {{0, 0, kDarkOrange}, {16, 16, kDarkOrange}, {2, 2, kOrange}, {5, 4, kBlack}}},
+        // Pale face, raised frame.
+        {"under the pointer", [&] { move(q); }, {{0, 0, kWhite}, {16, 16, kBlack}, {2, 2, kPaleOrange}, {5, 4, kBlack}}},
+        // Grey face, sunken frame, glyph one pixel right and down.
+        {"pressed", [&] { down(q); },
+         {{0, 0, kBlack}, {16, 16, kWhite}, {2, 2, kDown}, {6, 5, kBlack}, {5, 4, kDown}}},
+    };
     const ui::TRect r = form->QuitButton->FormRect();
-    auto look = [&] { return testing_support::crop(frame(), r); };
-    // At rest: orange face, dark-orange frame, black cross.
-    ui::Pixels p = look();
-    EXPECT_EQ(p.at(0, 0), kDarkOrange);
-    EXPECT_EQ(p.at(16, 16), kDarkOrange);
-    EXPECT_EQ(p.at(2, 2), kOrange);
-    EXPECT_EQ(p.at(5, 4), kBlack);
-    // Under the pointer: pale face, raised frame.
-    move(centre(form->QuitButton));
-    p = look();
-    EXPECT_EQ(p.at(0, 0), kWhite);
-    EXPECT_EQ(p.at(16, 16), kBlack);
-    EXPECT_EQ(p.at(2, 2), kPaleOrange);
-    EXPECT_EQ(p.at(5, 4), kBlack);
-    // Pressed: grey face, sunken frame, glyph one pixel right and down.
-    down(centre(form->QuitButton));
-    p = look();
-    EXPECT_EQ(p.at(0, 0), kBlack);
-    EXPECT_EQ(p.at(16, 16), kWhite);
-    EXPECT_EQ(p.at(2, 2), kDown);
-    EXPECT_EQ(p.at(6, 5), kBlack);
-    EXPECT_EQ(p.at(5, 4), kDown);
+    for (const Look& look : looks) {
+        look.reach();
+        const ui::Pixels p = testing_support::crop(frame(), r);
+        for (const Pixel& px : look.pixels) EXPECT_EQ(p.at(px.x, px.y), px.colour) << look.name << " at " << px.x << "," << px.y;
+    }
 }
 
 TEST_F(TitleStrip, QuitButtonClickEndsTheMessageLoop) {

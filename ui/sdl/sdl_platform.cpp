@@ -116,11 +116,10 @@ public:
                 const Uint64 elapsed = SDL_GetTicks64() - start;
                 if (elapsed > static_cast<Uint64>(timeout_ms)) return false;
                 got = SDL_WaitEventTimeout(&e, static_cast<int>(timeout_ms - elapsed));
-                if (!got && timeout_ms == 0) return false;
             }
             if (!got) {
-                if (timeout_ms >= 0 && SDL_GetTicks64() - start >= static_cast<Uint64>(timeout_ms)) return false;
-                continue;
+                if (timeout_ms >= 0) return false;  // the time is up
+                continue;                           // an error from SDL: wait again
             }
             if (translate(e, out)) return true;
         }
