@@ -11,6 +11,7 @@
 #if defined(INFOFILE_X11)
 #  include "ui/sdl/x11_errors.h"
 #  include "ui/sdl/x11_motion.h"
+#  include "ui/sdl/x11_present.h"
 #endif
 
 namespace ui::sdl {
@@ -82,6 +83,9 @@ public:
     void DestroyWindow() override {
         if (!window_) return;
         if (buttons_) SDL_CaptureMouse(SDL_FALSE);
+#if defined(INFOFILE_X11)
+        x11_present_.reset();
+#endif
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         last_ = nullptr;
@@ -90,13 +94,29 @@ public:
     void Present(const Surface& surface, const std::vector<TRect>& areas) override {
         last_ = &surface;
         SDL_Surface* dst = SDL_GetWindowSurface(window_);
+#if defined(INFOFILE_X11)
+        if (!dst && x11_) {
+            // A display depth SDL has no pixel format for: draw through Xlib.
+            if (!x11_present_) x11_present_ = X11Presenter::Create(window_);
+            if (x11_present_) {
+                for (const TRect& a0 : areas) {
+                    const TRect a = a0.intersect(TRect{0, 0, surface.width(), surface.height()});
+                    if (!a.empty()) x11_present_->Put(surface.row(0), surface.width(), a.left, a.top, a.width(), a.height());
+                }
+            }
+            return;
+        }
+#endif
         if (!dst) return;
+        // The window's own pixel format, whatever the display's depth: 16-bit
+        // displays have two bytes a pixel, not four.
+        const int bytes_per_pixel = dst->format->BytesPerPixel;
         std::vector<SDL_Rect> rects;
         SDL_LockSurface(dst);
         for (const TRect& a0 : areas) {
             const TRect a = a0.intersect(TRect{0, 0, std::min(dst->w, surface.width()), std::min(dst->h, surface.height())});
             if (a.empty()) continue;
-            auto* dst_row = static_cast<std::uint8_t*>(dst->pixels) + a.top * dst->pitch + a.left * 4;
+            auto* dst_row = static_cast<std::uint8_t*>(dst->pixels) + a.top * dst->pitch + a.left * bytes_per_pixel;
             SDL_ConvertPixels(a.width(), a.height(), SDL_PIXELFORMAT_ARGB8888, surface.row(a.top) + a.left,
                               surface.width() * 4, dst->format->format, dst_row, dst->pitch);
             rects.push_back(SDL_Rect{a.left, a.top, a.width(), a.height()});
@@ -258,6 +278,9 @@ private:
     TPoint position_;
     SDL_Cursor* cursors_[2] = {nullptr, nullptr};
     std::function<bool(int, int)> drag_area_;
+#if defined(INFOFILE_X11)
+    std::unique_ptr<X11Presenter> x11_present_;
+#endif
 };
 
 }  // namespace

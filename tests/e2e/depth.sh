@@ -1,0 +1,62 @@
+# On 16- and 8-bit X displays the window shows what it shows on a 24-bit
+# one, to the precision of the display: the competitions page's text where
+# it belongs, the background emblem once, the scroll bar on the page's
+# right edge. The 24-bit run of the same steps, whose drawing the other
+# tests judge, is what the shallower displays are held to: each pixel may
+# differ only by what the display's fewer bits per channel lose.
+source "$(dirname "$0")/lib.sh"
+
+CONCURSOS_BUTTON=(75 462)
+
+# Shows the competitions page on a 1024 x 768 display of the given depth and
+# saves the whole window as $E2E_WORK/depth-DEPTH.png.
+shoot_at_depth() {
+    local depth=$1
+    xs_start "1024x768x$depth" || fatal "cannot start a ${depth}-bit virtual X display"
+    e2e_launch
+    xs_click "$WID" "${CONCURSOS_BUTTON[@]}"
+    xs_move "$WID" "${BACKGROUND_POINT[@]}"
+    sleep 1 # the page and the button's rest state have been drawn by now
+    # Through the window's own visual: on an 8-bit screen the root window's
+    # is a colour-mapped one, which would misread the window's pixels.
+    import -silent -window "$WID" "$E2E_WORK/depth-$depth.png"
+    kill -TERM "$PROGRAM_PID"
+    if e2e_wait_exit 20; then
+        check "$depth-bit: exit code 0 after SIGTERM (got $PROGRAM_RC)" test "$PROGRAM_RC" -eq 0
+    else
+        fail "$depth-bit: still running 20 s after SIGTERM"
+        xs_stop_pid "$PROGRAM_PID"
+    fi
+    PROGRAM_PID=
+    xs_stop
+}
+
+# Pixels of two pictures further apart than PERCENT of the colour range.
+pixels_apart() {
+    compare -metric AE -fuzz "$3%" "$1" "$2" null: 2>&1 || true
+}
+
+e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare
+shoot_at_depth 24
+# A page's worth of dark text in the frame, or the comparisons mean nothing.
+convert "$E2E_WORK/depth-24.png" -crop "${FRAME_AREA[2]}x${FRAME_AREA[3]}+${FRAME_AREA[0]}+${FRAME_AREA[1]}" \
+    +repage "$E2E_WORK/depth-24-frame.png"
+check "24-bit: the competitions page shows" \
+    test "$(xs_count_dark "$E2E_WORK/depth-24-frame.png")" -ge 200
+
+# 5 bits a channel lose up to 8 of 256 levels, and the screenshot tool's
+# widening back to 8 bits adds a few more. With 3 bits (2 for blue) the
+# loss is up to a quarter of the range and the tool's widening of 2-bit blue
+# is coarse, so there the comparison only holds the window's shapes (dark
+# text on a light page, every control where it belongs): a flat window, or
+# text or a scroll bar out of place, is still a whole colour range apart.
+for row in "16 6" "8 50"; do
+    read -r depth tolerance <<<"$row"
+    shoot_at_depth "$depth"
+    apart=$(pixels_apart "$E2E_WORK/depth-24.png" "$E2E_WORK/depth-$depth.png" "$tolerance")
+    check "$depth-bit: every pixel within $tolerance% of the 24-bit window's (apart: $apart)" test "$apart" == 0
+    colours=$(convert "$E2E_WORK/depth-$depth.png" -unique-colors -format '%w' info:)
+    check "$depth-bit: the window shows the colours the display has, not a few (got $colours)" test "$colours" -ge 24
+done
+
+e2e_done
