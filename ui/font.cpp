@@ -2,18 +2,20 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_WINFONTS_H
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "ui/exception.h"
+#include "ui/font_files.h"
 
 namespace ui {
 namespace {
-
-constexpr const char* kSansSerifFile = "/usr/share/wine/fonts/sserife.fon";
-constexpr const char* kVerdanaStandIn = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Code points U+0080..U+009F of Windows-1252 live elsewhere in Unicode.
 constexpr char32_t kCp1252High[32] = {
@@ -71,6 +73,16 @@ struct FaceKey {
     std::unique_ptr<Face> face;
 };
 
+// The text is drawn through a bitmap face's own Windows-1252 codes, so only
+// such a face will do; another code page's face of the same name would put
+// the wrong letters in every accented word.
+bool usable(FT_Face face) {
+    if (FT_IS_SCALABLE(face)) return true;
+    FT_WinFNT_HeaderRec header;
+    return face->num_fixed_sizes > 0 && FT_Get_WinFNT_Header(face, &header) == 0 &&
+           header.charset == FT_WinFNT_ID_CP1252;
+}
+
 }  // namespace
 
 struct FontEngine::Impl {
@@ -81,18 +93,21 @@ struct FontEngine::Impl {
         const int pixel_size = font.Height < 0 ? -font.Height : font.Height;
         for (FaceKey& k : faces)
             if (k.pixel_size == pixel_size && k.name == font.Name) return *k.face;
-        std::string file;
-        if (font.Name == "MS Sans Serif") {
-            file = kSansSerifFile;
-        } else if (font.Name == "Verdana") {
-            file = kVerdanaStandIn;
-        } else {
-            throw Exception("font '" + font.Name + "' is not available");
-        }
         auto owned = std::make_unique<Face>();
         Face& f = *owned;
-        if (FT_New_Face(library, file.c_str(), 0, &f.face) != 0)
-            throw Exception("font '" + font.Name + "': cannot open " + file);
+        const FontFile file = find_font_file(font.Name, pixel_size, [&](const FontFile& candidate) {
+            FT_Face face = nullptr;
+            if (FT_New_Face(library, candidate.path.c_str(), candidate.index, &face) != 0) return false;
+            if (!usable(face)) {
+                FT_Done_Face(face);
+                return false;
+            }
+            f.face = face;
+            return true;
+        });
+        if (const char* debug = std::getenv("INFOFILE_DEBUG_FONTS"); debug && std::strcmp(debug, "1") == 0)
+            std::fprintf(stderr, "InfoFile: font '%s' %d px: %s (face %d)\n", font.Name.c_str(), pixel_size,
+                         file.path.c_str(), file.index);
         if (!FT_IS_SCALABLE(f.face)) {
             f.bitmap = true;
             // The face maps Windows-1252 codes directly, but only through its first charmap.

@@ -2,7 +2,8 @@
 //
 // "MS Sans Serif" is the bitmap face of Debian's fonts-wine (13-pixel cell,
 // ascent 11); bold, italic and underline are synthesised the way the classic
-// Windows renderer does it for bitmap faces. "Verdana" stands in as DejaVu Sans.
+// Windows renderer does it for bitmap faces. "Verdana" is Verdana where it is
+// installed, else DejaVu Sans. font_files.h finds the files.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The window's two faces come from fontconfig, wherever its configuration
+# puts them: the schedule page (window font and title) renders to the same
+# pixels from a private font folder as from the system's, INFOFILE_DEBUG_FONTS=1
+# names the files chosen, and a face that is nowhere gives an error naming
+# what was looked for.
+#
+#   fonts_test.sh <infofile-snapshot>
+set -uo pipefail
+tool=$(realpath "${1:?usage: $0 infofile-snapshot}")
+work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-fonts.XXXXXX")
+work=$(cd "$work" && pwd -P)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+window_font=/usr/share/wine/fonts/sserife.fon
+title_font=$(fc-match -f '%{file}' 'DejaVu Sans:style=Book' 2>/dev/null)
+[[ -f $window_font && -f $title_font ]] || { echo "SKIP: fonts-wine or fonts-dejavu-core missing"; exit 77; }
+
+# config <name> <font file>...: a fontconfig configuration whose only folder
+# holds copies of the files, rejecting bitmap faces as Debian's default does.
+config() {
+    local name=$1
+    shift
+    mkdir -p "$name/fonts" "$name/cache"
+    [[ $# -eq 0 ]] || cp "$@" "$name/fonts/"
+    cat >"$name/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<fontconfig>
+  <dir>$work/$name/fonts</dir>
+  <cachedir>$work/$name/cache</cachedir>
+  <selectfont><rejectfont><pattern>
+    <patelt name="scalable"><bool>false</bool></patelt>
+  </pattern></rejectfont></selectfont>
+</fontconfig>
+EOF
+}
+
+# render <name> [FONTCONFIG_FILE]: the schedule page, with the chosen files on stderr.
+render() {
+    env -u FONTCONFIG_FILE -u FONTCONFIG_PATH INFOFILE_DEBUG_FONTS=1 ${2:+FONTCONFIG_FILE=$2} \
+        "$tool" --out "$1.png" activate click:75,355 move:400,620 >/dev/null 2>"$1.err"
+}
+
+chosen() { # <name> <face>: the file the debug line names
+    sed -n "s/^InfoFile: font '$2' [0-9]* px: \(.*\) (face [0-9]*)$/\1/p" "$1.err"
+}
+
+render system || fail "the system's configuration: $(cat system.err)"
+[[ $(chosen system 'MS Sans Serif') == "$window_font" ]] ||
+    fail "window font from the system: $(cat system.err)"
+
+config moved "$window_font" "$title_font"
+config window-font-elsewhere "$title_font"
+config other-code-page-only /usr/share/wine/fonts/sserifer.fon "$title_font"
+
+# name | expected window font file | expected title font file
+cases=(
+    "moved|$work/moved/fonts/sserife.fon|$work/moved/fonts/$(basename "$title_font")"
+    "window-font-elsewhere|$window_font|$work/window-font-elsewhere/fonts/$(basename "$title_font")"
+    "other-code-page-only|$window_font|$work/other-code-page-only/fonts/$(basename "$title_font")"
+)
+for c in "${cases[@]}"; do
+    IFS='|' read -r name window title <<<"$c"
+    if ! render "$name" "$work/$name/fonts.conf"; then
+        fail "$name: $(cat "$name.err")"
+        continue
+    fi
+    [[ $(chosen "$name" 'MS Sans Serif') == "$window" ]] || fail "$name: window font not $window: $(cat "$name.err")"
+    [[ $(chosen "$name" Verdana) == "$title" ]] || fail "$name: title font not $title: $(cat "$name.err")"
+    cmp -s system.png "$name.png" || fail "$name: the page's pixels differ from the system fonts' (see $name.png)"
+done
+
+# No title face anywhere: the error says what was looked for, and where.
+config no-title-face
+if render no-title-face "$work/no-title-face/fonts.conf"; then
+    fail "rendered without any title face"
+else
+    expected="font 'Verdana' is not available: looked for \"Verdana\" or \"DejaVu Sans\" through fontconfig (Debian package fonts-dejavu-core)"
+    grep -q "^infofile-snapshot: .*$expected\$" no-title-face.err || fail "missing title face: expected '$expected', got: $(cat no-title-face.err)"
+fi
+
+if ((failures > 0)); then
+    # Keep the pictures to look at.
+    mkdir -p "${TMPDIR:-/tmp}/infofile-fonts-failed" && cp ./*.png ./*.err "${TMPDIR:-/tmp}/infofile-fonts-failed/"
+    echo "$failures check(s) failed; pictures in ${TMPDIR:-/tmp}/infofile-fonts-failed" >&2
+    exit 1
+fi
+echo "ok: fonts found through fontconfig"

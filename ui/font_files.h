@@ -1,0 +1,25 @@
+// Where the window's faces live on this machine.
+//
+// The resource names two faces, "MS Sans Serif" and "Verdana"; each platform
+// asks its own font service for the files (fontconfig on Linux). The font
+// engine opens what this returns and says whether a candidate will do.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace ui {
+
+struct FontFile {
+    std::string path;
+    int index = 0;  // the face inside the file: a .fon holds one per size
+};
+
+// Finds the face the resource calls `name` at `pixel_size` (character
+// height in pixels) and returns the first installed file that `usable`
+// accepts, best first. Throws ui::Exception naming what it looked for and
+// where when no file will do.
+FontFile find_font_file(const std::string& name, int pixel_size,
+                        const std::function<bool(const FontFile&)>& usable);
+
+}  // namespace ui
