@@ -196,6 +196,37 @@ struct ModuleDeleter {
     void operator()(openmpt_module* module) const { openmpt_module_destroy(module); }
 };
 
+#if !defined(_WIN32)
+// With no sound card, ALSA's library writes its whole failed search for a
+// device to stderr (eight lines for "default") before SDL's open returns
+// the failure, which the caller reports in its own words. Only that open is
+// kept quiet: once the device is open, ALSA speaks as usual.
+class QuietAlsaOpen {
+public:
+    QuietAlsaOpen() {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (!driver || std::string(driver) != "alsa") return;
+        // SDL has loaded ALSA's library already; only that copy matters.
+        library_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (library_) set_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (set_) set_(&Ignore);
+    }
+    ~QuietAlsaOpen() {
+        if (set_) set_(nullptr);  // ALSA's own handler again
+        if (library_) dlclose(library_);
+    }
+    QuietAlsaOpen(const QuietAlsaOpen&) = delete;
+    QuietAlsaOpen& operator=(const QuietAlsaOpen&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void Ignore(const char*, int, const char*, int, const char*, ...) {}
+    void* library_ = nullptr;
+    SetHandler set_ = nullptr;
+};
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -221,7 +252,13 @@ FSOUND_API signed char FSOUND_CALL FSOUND_Init(int mixrate, int /*maxsoftwarecha
         SDL_AudioSpec opened{};
         // No changes allowed: SDL converts to whatever the device takes,
         // so Mix() always sees float stereo at the rate asked for.
-        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened, 0);
+        SDL_AudioDeviceID device = 0;
+        {
+#if !defined(_WIN32)
+            const QuietAlsaOpen quiet;
+#endif
+            device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened, 0);
+        }
         if (device == 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return 0;

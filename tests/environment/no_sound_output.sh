@@ -35,10 +35,10 @@ for c in "${CASES[@]}"; do
     rc=$?
     ((rc == 0)) || fail "$what: exit code $rc, expected 0 at once"
     [[ -s $WORK/stdout ]] && fail "$what: something went to stdout"
-    # ALSA's own library reports the missing card in its own words; apart
-    # from those lines there must be exactly ours, and it must be about the
-    # output (the library itself loaded).
-    ours=$(grep -v '^ALSA lib ' "$WORK/stderr")
+    # Exactly our line, about the output (the library itself loaded): ALSA's
+    # own library would otherwise report the missing card in its own words
+    # first, several lines of them.
+    ours=$(cat "$WORK/stderr")
     if [[ $ours != "InfoFile: no sound: the sound output does not open" ]]; then
         fail "$what: expected the one line 'InfoFile: no sound: the sound output does not open' on stderr, got: $(cat "$WORK/stderr")"
     else
