@@ -45,6 +45,11 @@ def find(c, n):
 assert find(t, 'Label176')['rect'][1] == 129 + 356, find(t, 'Label176')['rect']
 " || fail "wheel did not scroll to the end"
 
+# With no arguments the picture goes to the current folder, and the tool says where.
+"$tool" >said.txt
+[ -s infofile.png ] || fail "no infofile.png in the current folder"
+grep -qxF "wrote $(pwd -P)/infofile.png" said.txt || fail "did not say where it wrote: $(cat said.txt)"
+
 # Bad events are refused with a usage message.
 if "$tool" --out bad.png jump:1,2 2>err.txt; then fail "accepted an unknown event"; fi
 grep -q "unknown event 'jump:1,2'" err.txt || fail "no clear message: $(cat err.txt)"

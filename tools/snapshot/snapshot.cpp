@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -187,8 +188,11 @@ int main(int argc, char** argv) {
         }
         form.Update();
         write_png(out, form.GetSurface().to_pixels());
+        // Without --out the picture lands in the current folder: say where.
+        std::printf("wrote %s\n", std::filesystem::absolute(out).c_str());
         if (!tree_path.empty()) {
             std::ofstream(tree_path) << tree(&form).dump(1) << "\n";
+            std::printf("wrote %s\n", std::filesystem::absolute(tree_path).c_str());
         }
         if (timing) {
             using ms = std::chrono::duration<double, std::milli>;
