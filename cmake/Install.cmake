@@ -7,6 +7,9 @@
 #   <prefix>/<libdir>/infofile/invkp3.it       where the library looks for music
 #   <prefix>/share/applications/infofile.desktop
 #   <prefix>/share/icons/hicolor/{32x32,256x256}/apps/infofile.png
+#   <prefix>/share/metainfo/example.kelvoraparty.InfoFile.metainfo.xml   for software centres
+#   <prefix>/share/man/man1/InfoFile.1.gz
+#   <prefix>/share/doc/infofile/{copyright,changelog.gz}
 #
 # Every path is relative to the prefix, so the same tree works wherever it is
 # installed (`cmake --install --prefix`, the package's /usr, a staging folder).
@@ -47,6 +50,29 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/infofile-256.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
   RENAME infofile.png)
 
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/example.kelvoraparty.InfoFile.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Debian wants the manual page and the changelog compressed, and byte for
+# byte the same on every build (-n: no name or time stamp inside).
+find_program(GZIP_PROGRAM gzip REQUIRED)
+mark_as_advanced(GZIP_PROGRAM)
+set(infofile_gzipped)
+foreach(file InfoFile.1 changelog)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${file}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/${file} ${PROJECT_BINARY_DIR}/packaging/${file}
+    COMMAND ${GZIP_PROGRAM} -9nf ${PROJECT_BINARY_DIR}/packaging/${file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${file}
+    VERBATIM)
+  list(APPEND infofile_gzipped ${PROJECT_BINARY_DIR}/packaging/${file}.gz)
+endforeach()
+add_custom_target(infofile_packaging_docs ALL DEPENDS ${infofile_gzipped})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/InfoFile.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Under the package's name, where Debian looks for it (not GNUInstallDirs'
+# DOCDIR, which takes the project's capitalised name).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/infofile)
+
 # --- Debian package (cpack -G DEB) ------------------------------------------
 
 set(CPACK_GENERATOR DEB)
@@ -69,26 +95,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# What the program needs at run time, at the versions it was made and
-# measured with (Debian 12). The fonts are read as files, so no scan of the
-# binaries would find their packages; the C and C++ runtimes are at the
-# minimums dpkg-shlibdeps reports for binaries built by Debian 12's compiler
-# (the package test compares the two and says when they drift apart). Written
-# out rather than generated, so the control data is the same on every
-# machine and no library is listed twice at two different versions. The ~
-# makes Debian's "8.0~repack" count as 8.0 (it sorts before plain 8.0).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libsdl2-2.0-0 (>= 2.26)"
-  "libopenmpt0 (>= 0.6.9)"
-  "libjpeg62-turbo (>= 1:2.1)"
-  "libfreetype6 (>= 2.12)"
-  "libpng16-16 (>= 1.6.39)"
-  "libx11-6 (>= 2:1.8)"
-  "fonts-wine (>= 8.0~)"
-  "fonts-dejavu-core (>= 2.37)"
-  "libc6 (>= 2.34)"
-  "libstdc++6 (>= 11)"
-  "libgcc-s1 (>= 3.0)")
-list(JOIN CPACK_DEBIAN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# dpkg-shlibdeps reads what the program and its library link and names the
+# packages at the versions they need; the fonts are files fontconfig finds
+# at run time, which no scan of the binaries sees. The ~ makes Debian's
+# "8.0~repack" count as 8.0 (it sorts before plain 8.0).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine (>= 8.0~), fonts-dejavu-core (>= 2.37)")
 
 include(CPack)

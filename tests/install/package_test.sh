@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: named and versioned as the project, holding exactly
 # what `cmake --install` puts in place, its program finding its library
-# inside the package, and its control data naming every package the program
-# needs at run time.
+# inside the package, its control data naming every package the program
+# needs at run time, its copyright and changelog where Debian wants them,
+# its AppStream description valid, and lintian finding no error in it.
 #   package_test.sh <cmake> <cpack> <readelf> <build dir> <project version>
 source "$(dirname "$0")/common.sh"
 cmake=$1 cpack=$2 readelf=$3 build=$4 version=$5
@@ -13,7 +14,7 @@ command -v dpkg >/dev/null || skip "dpkg not found"
 # What the program uses outside itself: the libraries it and its sound
 # library link or open, the two font packages, the C and C++ runtimes.
 required=(
-    libsdl2-2.0-0 libopenmpt0 libjpeg62-turbo libfreetype6 libpng16-16
+    libsdl2-2.0-0 libopenmpt0 libjpeg62-turbo libfreetype6 libfontconfig1 libpng16-16
     fonts-wine fonts-dejavu-core
     libc6 libstdc++6
 )
@@ -77,12 +78,57 @@ for entry in "${entries[@]}"; do
 done
 [ -n "$found" ] || fail "no RUNPATH entry of the packaged program ([$runpath]) holds libfmod.so"
 
+# Debian's places for the copyright (machine-readable) and the changelog
+# (compressed, its newest entry the package's version).
+doc=$scratch/root/usr/share/doc/infofile
+[ -f "$doc/copyright" ] || fail "no /usr/share/doc/infofile/copyright"
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format: $(head -n 1 "$doc/copyright")"
+grep -q '^License: ' "$doc/copyright" || fail "the copyright file names no licence"
+[ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/infofile/changelog.gz"
+newest=$(gzip -dc "$doc/changelog.gz" | head -n 1) || fail "changelog.gz does not decompress"
+[[ $newest == "infofile ($version) "* ]] || fail "the changelog's newest entry is '$newest', the package is $version"
+
+# The AppStream description: its newest release is this version, and the
+# validator has nothing to say beyond remarks.
+metainfo=("$scratch"/root/usr/share/metainfo/*.metainfo.xml)
+[ -f "${metainfo[0]}" ] || fail "no AppStream description in /usr/share/metainfo"
+grep -q "<release version=\"$version\"" "${metainfo[0]}" ||
+    fail "$(basename "${metainfo[0]}") has no release $version"
+
+checked_by=()
+if command -v appstreamcli >/dev/null; then
+    report=$(appstreamcli validate --no-net --no-color "${metainfo[0]}" 2>&1) ||
+        { echo "$report" >&2; fail "appstreamcli validate rejects $(basename "${metainfo[0]}")"; }
+    if grep -qE '^[EW]: ' <<<"$report"; then
+        echo "$report" >&2
+        fail "appstreamcli validate has errors or warnings for $(basename "${metainfo[0]}")"
+    fi
+    checked_by+=(appstreamcli)
+else
+    echo "note: appstreamcli not found (Debian package appstream); AppStream description not validated"
+fi
+
+# lintian: no errors. Its warnings are shown, not judged.
+if command -v lintian >/dev/null; then
+    # Exit status 2: tags at the --fail-on level were found; anything else
+    # but 0 is lintian failing to run.
+    status=0
+    report=$(lintian --no-cfg --allow-root --fail-on error "$deb" 2>&1) || status=$?
+    [ -z "$report" ] || echo "$report"
+    [ $status -ne 2 ] || fail "lintian finds errors in the package"
+    [ $status -eq 0 ] || fail "lintian did not run (exit status $status)"
+    checked_by+=(lintian)
+else
+    echo "note: lintian not found (Debian package lintian); package not checked by it"
+fi
+
 # Whatever the packaged binaries link must be declared at least at the
 # version dpkg-shlibdeps asks for: a library linked later, or a newer
 # compiler, would otherwise give a package that installs and does not start.
 if ! command -v dpkg-shlibdeps >/dev/null; then
     echo "note: dpkg-shlibdeps not found (Debian package dpkg-dev); linked libraries not compared"
-    echo "ok: package"
+    echo "ok: package ${checked_by[*]}"
     exit 0
 fi
 binaries=()
@@ -104,4 +150,4 @@ while read -r package minimum; do
         fail "the binaries need $package (>= $minimum), Depends says ${declared/#-/no version}"
     fi
 done < <(sed 's/^shlibs:Depends=//' <<<"$linked" | requirement_lines)
-echo "ok: package"
+echo "ok: package ${checked_by[*]}"
