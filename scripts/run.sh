@@ -3,8 +3,9 @@
 #
 # With a display (DISPLAY or WAYLAND_DISPLAY set) the program simply runs.
 # Without one it still runs for real, under a virtual X display with a
-# window manager: the music goes to a file, the pointer clicks through every
-# section, and screenshots of each page land in out/ (or $INFOFILE_OUT).
+# window manager: the pointer clicks through every section, screenshots of
+# each page and the music it played (out/music.wav) land in out/ (or
+# $INFOFILE_OUT).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -24,15 +25,16 @@ fi
 out=${INFOFILE_OUT:-$repo/out}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-music=$out/music.f32
-rm -f "$out"/*.png "$music" "$out/music.wav"
+# SDL's disk driver records raw samples; they become a WAV file at the end.
+music=$out/music.wav
+raw=$(mktemp "${TMPDIR:-/tmp}/infofile-music.XXXXXX")
+rm -f "$out"/*.png "$music" "$out/music.f32"
 
 echo
 echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY is set)."
 echo "Running InfoFile under a virtual X display (Xvfb + openbox) and clicking through it."
-echo "There is no sound device either: SDL's disk audio driver writes the music to"
-echo "  $music"
-echo "as raw float32 stereo samples at 44100 Hz, in real time."
+echo "There is no sound device either: SDL's disk audio driver records the music"
+echo "(in real time), and it is saved as $music at the end."
 echo
 
 source scripts/lib/xsession.sh
@@ -45,6 +47,7 @@ finish() {
         xs_stop_pid "$program_pid"
     fi
     xs_stop
+    rm -f "$raw"
     exit "$status"
 }
 trap finish EXIT
@@ -62,7 +65,7 @@ problem() {
 xs_start 1280x1024x24 || problem "cannot start the virtual X display"
 echo "Virtual display: $DISPLAY"
 
-(cd build/bin && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$music" ./InfoFile) >"$out/program.log" 2>&1 &
+(cd build/bin && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" ./InfoFile) >"$out/program.log" 2>&1 &
 program_pid=$!
 
 wid=$(xs_wait_window InfoFile 30 "$program_pid") || problem "no InfoFile window appeared: the program ended first, or 30 s passed"
@@ -115,19 +118,17 @@ program_pid=""
 ((status == 0)) || problem "InfoFile ended with exit code $status"
 echo "InfoFile ended normally (exit code 0) after a click on its quit button."
 
-[[ -s $music ]] || problem "no music was recorded"
-seconds=$(($(stat -c %s "$music") / (44100 * 2 * 4)))
-peak=$(od -An -v -f "$music" | awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } }
-                                    END { printf "%.3f\n", m + 0 }')
+[[ -s $raw ]] || problem "no music was recorded"
+seconds=$(($(stat -c %s "$raw") / (44100 * 2 * 4)))
+peak=$(od -An -v -f "$raw" | awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } }
+                                  END { printf "%.3f\n", m + 0 }')
 echo "Music: about $seconds s recorded, peak level $peak (1.000 is full scale)."
 awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || problem "the recorded music is silent"
-
-if command -v sox >/dev/null; then
-    sox -t raw -r 44100 -e floating-point -b 32 -c 2 "$music" -b 16 "$out/music.wav" trim 0 10 &&
-        echo "  the first seconds as WAV: $out/music.wav"
-fi
+# float32 stereo at 44100 Hz, as the disk driver writes it, to 16-bit PCM.
+sox -t raw -r 44100 -e floating-point -b 32 -c 2 "$raw" -b 16 "$music" ||
+    problem "sox could not turn the recording into $music"
 
 echo
 echo "Done. Screenshots: $out/*.png"
-echo "      Music:       $music (raw float32, stereo, 44100 Hz)"
+echo "      Music:       $music (16-bit stereo WAV, 44100 Hz)"
 echo "      Program log: $out/program.log"

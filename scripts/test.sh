@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite twice:
-# once as released, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs the tests in two passes: every
+# test in a Release build (build/), then under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/) all but those labelled no-sanitize
+# (end-to-end, install and package, memcheck).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
