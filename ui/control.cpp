@@ -32,6 +32,8 @@ void TControl::DestroyControl(TControl* child) {
     auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
     if (it == children_.end()) return;
     child->Invalidate();
+    // Told while still whole, so it can stop what a press started.
+    if (TForm* form = Form()) form->control_withdrawn(child);
     std::unique_ptr<TControl> doomed = std::move(*it);
     children_.erase(it);
     doomed.reset();  // its destructor still finds the form through its parent
@@ -115,7 +117,14 @@ void TControl::SetVisible(bool visible) {
     if (visible_) Invalidate();
     visible_ = visible;
     if (visible_) Invalidate();
-    if (TForm* form = Form(); form && !visible) form->control_hidden(this);
+    if (TForm* form = Form(); form && !visible) form->control_withdrawn(this);
+}
+
+void TControl::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    Invalidate();
+    if (TForm* form = Form(); form && !enabled) form->control_withdrawn(this);
 }
 
 bool TControl::Showing() const {
@@ -220,6 +229,7 @@ void TControl::key_down_event(int, TShiftState) {}
 void TControl::key_up_event(int, TShiftState) {}
 bool TControl::mouse_wheel_event(int, int, int) { return false; }
 void TControl::focus_changed_event(bool) {}
+void TControl::capture_lost_event() { left_pressed_ = false; }
 
 void TControl::Click() {
     if (OnClick) OnClick(this);

@@ -80,6 +80,10 @@ public:
     void SetVisible(bool visible);
     // Visible itself and every parent up to the form.
     bool Showing() const;
+    // A disabled control takes no input: the pointer passes through it to its
+    // parent, and it loses the focus and the mouse.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c) { cursor_ = c; }
     const std::string& Hint() const { return hint_; }
@@ -123,6 +127,10 @@ public:
     // Returns true when the wheel was used; otherwise the parent gets it.
     virtual bool mouse_wheel_event(int notches, int x, int y);
     virtual void focus_changed_event(bool focused);
+    // The control held the mouse and lost it without a release: it was
+    // hidden, disabled or is about to be destroyed. Whatever a press started
+    // (pressed look, repeat, drag) ends here, with no click and no events.
+    virtual void capture_lost_event();
 
     // Whether a point in local coordinates belongs to the control.
     virtual bool HitTest(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
@@ -154,6 +162,7 @@ private:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     TAlign align_ = TAlign::alNone;
     bool visible_ = true;
+    bool enabled_ = true;
     TCursor cursor_ = TCursor::crDefault;
     std::string hint_;
     bool show_hint_ = false;

@@ -77,6 +77,16 @@ void TFlatButton::key_up_event(int key, TShiftState) {
     if (key == keys::Space) Click();
 }
 
+// Whatever took the mouse away also took the pointer: the button is at rest.
+void TFlatButton::capture_lost_event() {
+    if (pressed_) {
+        pressed_ = false;
+        Invalidate();
+    }
+    set_mouse_in(false);
+    TControl::capture_lost_event();
+}
+
 // ================================================================ TFlatPanel
 
 TFlatPanel::TFlatPanel() { SetColor(clBtnFace); }
@@ -214,6 +224,16 @@ void TFlatScrollbar::mouse_leave_event() {
     if (pressed_ == Part::None) set_hot(Part::None);
 }
 
+void TFlatScrollbar::capture_lost_event() {
+    TControl::capture_lost_event();
+    stop_repeat();
+    if (pressed_ == Part::None && hot_ == Part::None) return;
+    pressed_ = Part::None;
+    hot_ = Part::None;
+    drag_thumb_top_ = -1;
+    Invalidate();
+}
+
 bool TFlatScrollbar::mouse_wheel_event(int notches, int, int) {
     if (!Visible() || notches == 0) return false;
     user_set(position_ - notches * kWheelStep * small_change_);
@@ -310,7 +330,7 @@ TFlatTitlebar::TFlatTitlebar() = default;
 void TFlatTitlebar::Loaded() {
     if (listening_) return;
     if (TForm* form = Form()) {
-        form->AddActivationListener([this](bool active) { activation_changed(active); });
+        form->AddActivationListener(this, [this](bool active) { activation_changed(active); });
         listening_ = true;
     }
 }
@@ -345,6 +365,11 @@ void TFlatTitlebar::mouse_down_event(TMouseButton button, TShiftState shift, int
 void TFlatTitlebar::mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) {
     dragging_ = false;
     TControl::mouse_up_event(button, shift, x, y);
+}
+
+void TFlatTitlebar::capture_lost_event() {
+    dragging_ = false;
+    TControl::capture_lost_event();
 }
 
 void TFlatTitlebar::mouse_move_event(TShiftState shift, int x, int y) {

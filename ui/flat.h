@@ -17,6 +17,7 @@ namespace ui {
 //   other button up             (unchanged)     OnMouseUp
 //   pointer leaves              rest            OnMouseLeave
 //   space released with focus   (unchanged)     OnClick
+//   hidden/disabled while held  rest            none (capture_lost_event)
 //
 // While pressed and under the pointer the glyph is drawn one pixel right and down.
 class TFlatButton : public TControl {
@@ -49,6 +50,7 @@ public:
     void mouse_enter_event() override;
     void mouse_leave_event() override;
     void key_up_event(int key, TShiftState shift) override;
+    void capture_lost_event() override;
 
 private:
     void set(TColor& field, TColor c) {
@@ -134,6 +136,10 @@ public:
     void mouse_move_event(TShiftState shift, int x, int y) override;
     void mouse_leave_event() override;
     bool mouse_wheel_event(int notches, int x, int y) override;
+    void capture_lost_event() override;
+
+    // True while an arrow is held and steps the position.
+    bool Repeating() const { return repeat_timer_ != 0; }
 
 private:
     enum class Part { None, Up, Down, Track, Thumb };
@@ -210,6 +216,7 @@ public:
     void mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) override;
     void mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) override;
     void mouse_move_event(TShiftState shift, int x, int y) override;
+    void capture_lost_event() override;
 
 private:
     void set(TColor& field, TColor c) {

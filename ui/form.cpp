@@ -65,7 +65,7 @@ TControl* TForm::control_at(TControl* control, int x, int y) {
         const bool windowed = pass == 0;
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
             TControl* c = it->get();
-            if (c->Windowed() != windowed || !c->Visible()) continue;
+            if (c->Windowed() != windowed || !c->Visible() || !c->Enabled()) continue;
             const int lx = x - c->Left(), ly = y - c->Top();
             if (!c->HitTest(lx, ly)) continue;
             return control_at(c, lx, ly);
@@ -164,7 +164,17 @@ void TForm::HandleInput(const InputEvent& e) {
         case K::Deactivate: {
             const bool active = e.kind == K::Activate;
             active_ = active;
-            for (auto& l : activation_listeners_) l(active);
+            // A listener may destroy controls, and with them later listeners.
+            std::vector<TControl*> owners;
+            for (const Listener& l : activation_listeners_) owners.push_back(l.owner);
+            for (TControl* owner : owners) {
+                auto it = std::find_if(activation_listeners_.begin(), activation_listeners_.end(),
+                                       [owner](const Listener& l) { return l.owner == owner; });
+                if (it != activation_listeners_.end()) {
+                    auto fn = it->fn;
+                    fn(active);
+                }
+            }
             if (active && OnActivate) OnActivate(this);
             if (!active && OnDeactivate) OnDeactivate(this);
             break;
@@ -189,21 +199,31 @@ TCursor TForm::CurrentCursor() const {
     return c->Cursor();
 }
 
+void TForm::drop_capture() {
+    TControl* lost = captured_;
+    captured_ = nullptr;
+    buttons_down_ = 0;
+    if (lost) lost->capture_lost_event();
+}
+
+// Only the destructor calls this, when the control is no longer whole:
+// nothing may be called on it, only pointers to it dropped.
 void TForm::forget(TControl* control) {
     if (hovered_ == control) hovered_ = nullptr;
     if (captured_ == control) captured_ = nullptr, buttons_down_ = 0;
     if (focused_ == control) focused_ = nullptr;
     if (hint_candidate_ == control) hint_candidate_ = nullptr;
+    std::erase_if(activation_listeners_, [control](const Listener& l) { return l.owner == control; });
 }
 
-void TForm::control_hidden(TControl* control) {
-    // A hidden control can neither be under the pointer nor keep input.
+void TForm::control_withdrawn(TControl* control) {
+    // A hidden or disabled control can neither be under the pointer nor keep input.
     if (is_within(hovered_, control)) {
         hovered_ = nullptr;
         hide_hint();
         hint_candidate_ = nullptr;
     }
-    if (is_within(captured_, control)) captured_ = nullptr, buttons_down_ = 0;
+    if (is_within(captured_, control)) drop_capture();
     if (is_within(focused_, control)) SetFocusedControl(nullptr);
 }
 

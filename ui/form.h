@@ -63,8 +63,11 @@ public:
     TPoint PointerPosition() const { return pointer_; }
 
     // Listeners told about activation changes before the form's own OnActivate.
+    // Each belongs to a control and goes when the form forgets that control.
     using ActivationListener = std::function<void(bool active)>;
-    void AddActivationListener(ActivationListener listener) { activation_listeners_.push_back(std::move(listener)); }
+    void AddActivationListener(TControl* owner, ActivationListener listener) {
+        activation_listeners_.push_back({owner, std::move(listener)});
+    }
 
     // --- timers (repeating; run on the form's thread from AdvanceTime)
     int SetTimer(int interval_ms, std::function<void()> fn);
@@ -117,9 +120,12 @@ public:
     }
     const std::map<std::string, FieldBinder>& Fields() const { return fields_; }
 
-    // Called by controls going away or being hidden.
+    // True while a timer is set (the scroll bar's arrow repeat).
+    bool TimerRunning() const { return !timers_.empty(); }
+
+    // Called by controls going away, or being hidden or disabled.
     void forget(TControl* control);
-    void control_hidden(TControl* control);
+    void control_withdrawn(TControl* control);
 
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
@@ -137,6 +143,8 @@ private:
     };
 
     void set_hovered(TControl* control);
+    // Ends the capture without a release; the control that held it hears so.
+    void drop_capture();
     void paint_control(TControl* control, Canvas& parent_canvas);
     void show_hint(TControl* control);
     void hide_hint();
@@ -155,7 +163,11 @@ private:
     std::uint64_t now_ms_ = 0;
     std::vector<Timer> timers_;
     int next_timer_id_ = 1;
-    std::vector<ActivationListener> activation_listeners_;
+    struct Listener {
+        TControl* owner;
+        ActivationListener fn;
+    };
+    std::vector<Listener> activation_listeners_;
     std::map<std::string, Handler> handlers_;
     std::optional<Hint> hint_;
     std::vector<std::unique_ptr<TComponent>> components_;

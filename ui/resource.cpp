@@ -15,6 +15,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Positions and sizes stay well inside int, so adding them never overflows.
+constexpr long long kMinCoordinate = -32768;
+constexpr long long kMaxCoordinate = 32767;
+// The window's own surface is allocated at once: keep it to what a screen shows.
+constexpr long long kMaxClientSize = 8192;
+constexpr long long kMaxFontHeight = 256;
+
 struct Context {
     TForm& form;
     const AssetLookup& assets;
@@ -28,6 +35,15 @@ struct Context {
     std::string msg = "resource: control '" + control + "'";
     if (!property.empty()) msg += ": property '" + property + "'";
     throw Exception(msg + ": " + what);
+}
+
+// A string entry of a control's or the form's description ("name", "class"),
+// or "" when it is missing.
+std::string text_entry(const Json& entry, const char* key, const std::string& owner) {
+    if (!entry.is_object() || !entry.contains(key)) return {};
+    const Json& v = entry[key];
+    if (!v.is_string()) fail(owner, key, "expects a string, got " + v.dump());
+    return v.get<std::string>();
 }
 
 std::unique_ptr<TControl> make_control(const std::string& cls) {
@@ -49,9 +65,14 @@ public:
 
     [[noreturn]] void bad(const std::string& what) const { fail(control_, property_, what); }
 
-    int integer() const {
+    // Whole numbers only, and never narrowed: a value outside lo...hi is an
+    // error rather than a different number.
+    int integer(long long lo = kMinCoordinate, long long hi = kMaxCoordinate) const {
         if (!value_.is_number_integer()) bad("expects an integer, got " + value_.dump());
-        return value_.get<int>();
+        const bool above = value_.is_number_unsigned() && value_.get<unsigned long long>() > static_cast<unsigned long long>(hi);
+        if (above || value_.get<long long>() < lo || value_.get<long long>() > hi)
+            bad("expects an integer in " + std::to_string(lo) + "..." + std::to_string(hi) + ", got " + value_.dump());
+        return static_cast<int>(value_.get<long long>());
     }
     bool boolean() const {
         if (!value_.is_boolean()) bad("expects true or false, got " + value_.dump());
@@ -63,9 +84,9 @@ public:
     }
     TColor color() const {
         if (value_.is_number_integer()) {
-            const long long v = value_.get<long long>();
-            if (v < 0 || v > 0xFFFFFF) bad("colour out of range: " + value_.dump());
-            return static_cast<TColor>(v);
+            const bool negative = !value_.is_number_unsigned() && value_.get<long long>() < 0;
+            if (negative || value_.get<unsigned long long>() > 0xFFFFFF) bad("colour out of range: " + value_.dump());
+            return static_cast<TColor>(value_.get<long long>());
         }
         const std::string s = string();
         if (s == "clBlack") return clBlack;
@@ -96,7 +117,10 @@ TFont read_font(const TFont& base, const PropertyReader& r, const std::string& c
         const std::string prop = "Font." + key;
         PropertyReader sub(control, prop, v);
         if (key == "Name") f.Name = sub.string();
-        else if (key == "Height") f.Height = sub.integer();
+        else if (key == "Height") {
+            f.Height = sub.integer(-kMaxFontHeight, kMaxFontHeight);
+            if (f.Height == 0) sub.bad("a font needs a height");
+        }
         else if (key == "Charset") f.Charset = sub.string();
         else if (key == "Color") f.Color = sub.color();
         else if (key == "Style") {
@@ -144,14 +168,26 @@ Pixels picture(const Context& ctx, const PropertyReader& r) {
     }
 }
 
-void apply(const Context& ctx, TControl* c, const std::string& key, const Json& v) {
+// Every check above is meant to come before the JSON library could object;
+// should one be missing, its error still names the control and property
+// instead of escaping as a foreign exception.
+template <typename Fn>
+void guarded(const std::string& control, const std::string& property, Fn fn) {
+    try {
+        fn();
+    } catch (const nlohmann::json::exception& e) {
+        fail(control, property, e.what());
+    }
+}
+
+void apply_unguarded(const Context& ctx, TControl* c, const std::string& key, const Json& v) {
     const std::string& name = c->Name();
     PropertyReader r(name, key, v);
     // Geometry and state every control has.
     if (key == "Left") return c->SetLeft(r.integer());
     if (key == "Top") return c->SetTop(r.integer());
-    if (key == "Width") return c->SetWidth(r.integer());
-    if (key == "Height") return c->SetHeight(r.integer());
+    if (key == "Width") return c->SetWidth(r.integer(0, kMaxCoordinate));
+    if (key == "Height") return c->SetHeight(r.integer(0, kMaxCoordinate));
     if (key == "Visible") return c->SetVisible(r.boolean());
     if (key == "Cursor")
         return c->SetCursor(r.choice<TCursor>(
@@ -216,7 +252,11 @@ void apply(const Context& ctx, TControl* c, const std::string& key, const Json& 
     fail(name, key, "unknown property");
 }
 
-void apply_form(const Context& ctx, const std::string& key, const Json& v) {
+void apply(const Context& ctx, TControl* c, const std::string& key, const Json& v) {
+    guarded(c->Name(), key, [&] { apply_unguarded(ctx, c, key, v); });
+}
+
+void apply_form_unguarded(const Context& ctx, const std::string& key, const Json& v) {
     TForm& form = ctx.form;
     PropertyReader r(form.Name(), key, v);
     if (key == "Left" || key == "Top" || key == "PixelsPerInch" || key == "TextHeight") {
@@ -224,8 +264,8 @@ void apply_form(const Context& ctx, const std::string& key, const Json& v) {
         r.integer();
         return;
     }
-    if (key == "ClientWidth") return form.SetClientSize(r.integer(), form.ClientHeight());
-    if (key == "ClientHeight") return form.SetClientSize(form.ClientWidth(), r.integer());
+    if (key == "ClientWidth") return form.SetClientSize(r.integer(1, kMaxClientSize), form.ClientHeight());
+    if (key == "ClientHeight") return form.SetClientSize(form.ClientWidth(), r.integer(1, kMaxClientSize));
     if (key == "BorderStyle") {
         if (r.string() != "bsNone") r.bad("only bsNone is supported: the window draws its own frame");
         return;
@@ -242,6 +282,10 @@ void apply_form(const Context& ctx, const std::string& key, const Json& v) {
     if (key == "Color") return form.SetColor(r.color());
     if (key == "Font") return form.SetFont(read_font(form.Font(), r, form.Name()));
     fail(form.Name(), key, "unknown property");
+}
+
+void apply_form(const Context& ctx, const std::string& key, const Json& v) {
+    guarded(ctx.form.Name(), key, [&] { apply_form_unguarded(ctx, key, v); });
 }
 
 void build_children(const Context& ctx, TControl* parent, const Json& list) {
@@ -277,16 +321,17 @@ void build_component(const Context& ctx, const Json& entry) {
     if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
         fail(ctx.form.Name(), "components", "every component needs a \"name\"");
     const std::string name = entry["name"].get<std::string>();
-    const std::string cls = entry.value("class", "");
+    const std::string cls = text_entry(entry, "class", name);
     if (cls != "TImageList") fail(name, "class", "unknown class '" + cls + "'");
     auto list = std::make_unique<TImageList>();
     list->SetName(name);
-    const Json props = entry.value("properties", Json::object());
+    const Json props = entry.contains("properties") ? entry["properties"] : Json::object();
+    if (!props.is_object()) fail(name, "properties", "expects an object");
     std::string strip;
     for (const auto& [key, v] : props.items()) {
         PropertyReader r(name, key, v);
-        if (key == "Width") list->SetSize(r.integer(), list->Height());
-        else if (key == "Height") list->SetSize(list->Width(), r.integer());
+        if (key == "Width") list->SetSize(r.integer(1, kMaxCoordinate), list->Height());
+        else if (key == "Height") list->SetSize(list->Width(), r.integer(1, kMaxCoordinate));
         else if (key == "Picture") strip = r.string();
         else fail(name, key, "unknown property");
     }
@@ -319,7 +364,9 @@ Pixels LoadPicture(std::string_view name, const AssetLookup& assets) {
     throw Exception("picture '" + n + "': unknown kind of picture");
 }
 
-void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets) {
+namespace {
+
+void load(TForm& form, std::string_view json_text, const AssetLookup& assets) {
     Json doc;
     try {
         doc = Json::parse(json_text);
@@ -328,23 +375,29 @@ void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup
     }
     if (!doc.is_object() || !doc.contains("form")) throw Exception("resource: no \"form\" entry");
     if (doc.contains("settings")) {
+        if (!doc["settings"].is_object()) throw Exception("resource: \"settings\" must be an object");
         for (const auto& [key, v] : doc["settings"].items()) {
             if (!v.is_string()) throw Exception("resource: setting '" + key + "' must be a string");
             form.SetSetting(key, v.get<std::string>());
         }
     }
     const Json& f = doc["form"];
-    const std::string name = f.value("name", "");
+    if (!f.is_object()) throw Exception("resource: \"form\" must be an object");
+    const std::string name = text_entry(f, "name", "(form)");
     if (name.empty()) throw Exception("resource: the form has no name");
     form.SetName(name);
-    const std::string cls = f.value("class", "");
+    const std::string cls = text_entry(f, "class", name);
     if (cls != form.FormClassName())
         throw Exception("resource: form '" + name + "' is of class '" + cls + "', expected '" + form.FormClassName() + "'");
     const Context ctx{form, assets, {}, {}};
-    if (f.contains("properties"))
+    if (f.contains("properties")) {
+        if (!f["properties"].is_object()) fail(name, "properties", "expects an object");
         for (const auto& [key, v] : f["properties"].items()) apply_form(ctx, key, v);
-    if (f.contains("components"))
+    }
+    if (f.contains("components")) {
+        if (!f["components"].is_array()) fail(name, "components", "expects a list");
         for (const Json& entry : f["components"]) build_component(ctx, entry);
+    }
     if (f.contains("children")) build_children(ctx, &form, f["children"]);
 
     // Bind the form's fields by name, both ways.
@@ -362,6 +415,16 @@ void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup
             throw Exception("resource: field '" + field + "' of " + form.FormClassName() + " has no control");
     }
     call_loaded(&form);
+}
+
+}  // namespace
+
+void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets) {
+    try {
+        load(form, json_text, assets);
+    } catch (const nlohmann::json::exception& e) {
+        throw Exception(std::string("resource: ") + e.what());
+    }
 }
 
 }  // namespace ui

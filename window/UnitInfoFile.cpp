@@ -92,18 +92,27 @@ void TInfofileForm::register_handlers() {
 
 void TInfofileForm::write_rule_lines() {
     const auto doc = nlohmann::json::parse(infofile::resource_text("concursos_rules.json"));
-    for (const auto& row : doc.at("rules")) {
-        const std::string name = row.at("label").get<std::string>();
-        auto* label = dynamic_cast<ui::TLabel*>(FindComponent(name));
-        if (!label) throw ui::Exception("competition rules: no label '" + name + "' on the page");
-        label->SetCaption(row.at("text").get<std::string>());
-        if (row.at("heading").get<bool>()) {
-            ui::TFont bold = label->Font();
-            bold.Style = ui::fsBold;
-            label->SetFont(bold);
+    std::string name = "(rules)", field = "rules";
+    try {
+        for (const auto& row : doc.at("rules")) {
+            field = "label";
+            name = row.at("label").get<std::string>();
+            auto* label = dynamic_cast<ui::TLabel*>(FindComponent(name));
+            if (!label) throw ui::Exception("competition rules: no label '" + name + "' on the page");
+            field = "text";
+            label->SetCaption(row.at("text").get<std::string>());
+            field = "heading";
+            if (row.at("heading").get<bool>()) {
+                ui::TFont bold = label->Font();
+                bold.Style = ui::fsBold;
+                label->SetFont(bold);
+            }
+            label->SetLeft(8);
+            field = "top";
+            label->SetTop(row.at("top").get<int>());
         }
-        label->SetLeft(8);
-        label->SetTop(row.at("top").get<int>());
+    } catch (const nlohmann::json::exception& e) {
+        throw ui::Exception("competition rules: label '" + name + "': '" + field + "': " + e.what());
     }
 }
 

@@ -11,6 +11,7 @@
 //   - the scroll bar shows the last scroll position (checked right after
 //     each OnScroll as well) and stays on the page's right edge;
 //   - a hint lies inside the window;
+//   - no repeat timer runs while no mouse button is down;
 //   - what the dirty-area painting left on the surface equals a full repaint
 //     (checked every so often: a missed dirty area shows up here).
 //
@@ -321,6 +322,9 @@ private:
             form_->AdvanceTime(now_);
         } else {
             form_->HandleInput(s.input);
+            const unsigned bit = 1u << static_cast<unsigned>(s.input.button);
+            if (s.input.kind == K::MouseDown) buttons_down_ |= bit;
+            if (s.input.kind == K::MouseUp) buttons_down_ &= ~bit;
         }
     }
 
@@ -383,6 +387,9 @@ private:
         if (ui::TPoint{bar_->Left(), bar_->Top()} != bar_home_)
             return "the scroll bar moved to (" + std::to_string(bar_->Left()) + ", " + std::to_string(bar_->Top()) + ")";
 
+        if (buttons_down_ == 0 && (form_->TimerRunning() || bar_->Repeating()))
+            return "a repeat timer runs with every mouse button up";
+
         if (form_->HintShowing()) {
             const ui::TRect r = form_->HintRect();
             const ui::TRect window{0, 0, form_->ClientWidth(), form_->ClientHeight()};
@@ -436,6 +443,7 @@ private:
 
     std::deque<Step> pending_;
     std::vector<TMouseButton> held_;  // pressed by the generated input and not yet released
+    unsigned buttons_down_ = 0;       // what the window was told is down, one bit per button
     std::deque<Step> trail_;
     std::uint64_t now_ = 0;
     long index_ = 0;

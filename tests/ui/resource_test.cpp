@@ -116,6 +116,31 @@ TEST(Resource, BadResourcesNameTheControlAndProperty) {
          "resource: control 'Small': property 'children': every child needs a \"name\""},
         {"unknown entry", wrap(R"({"name": "L", "class": "TLabel", "props": {}})"),
          "resource: control 'L': property 'props': unknown entry"},
+        // Values of the wrong kind where the JSON library itself would object.
+        {"a number for the form's name", R"({"form": {"name": 5, "class": "TSmallForm"}})",
+         "resource: control '(form)': property 'name': expects a string, got 5"},
+        {"a number for a component's class",
+         R"({"form": {"name": "Small", "class": "TSmallForm", "components": [{"name": "Strip", "class": 7}]}})",
+         "resource: control 'Strip': property 'class': expects a string, got 7"},
+        {"components that are not a list", R"({"form": {"name": "Small", "class": "TSmallForm", "components": 1}})",
+         "resource: control 'Small': property 'components': expects a list"},
+        {"settings that are not an object", R"({"settings": ["a"], "form": {"name": "Small", "class": "TSmallForm"}})",
+         "resource: \"settings\" must be an object"},
+        // Integers are never narrowed into something else.
+        {"a negative window width",
+         R"({"form": {"name": "Small", "class": "TSmallForm", "properties": {"ClientWidth": -1}}})",
+         "resource: control 'Small': property 'ClientWidth': expects an integer in 1...8192, got -1"},
+        {"a position beyond int", wrap(R"({"name": "Panel1", "class": "TPanel", "properties": {"Left": 4294967306}})"),
+         "resource: control 'Panel1': property 'Left': expects an integer in -32768...32767, got 4294967306"},
+        {"a negative size", wrap(R"({"name": "Panel1", "class": "TPanel", "properties": {"Height": -5}})"),
+         "resource: control 'Panel1': property 'Height': expects an integer in 0...32767, got -5"},
+        {"the largest unsigned number",
+         wrap(R"({"name": "Panel1", "class": "TPanel", "properties": {"Width": 18446744073709551615}})"),
+         "resource: control 'Panel1': property 'Width': expects an integer in 0...32767, got 18446744073709551615"},
+        {"a colour that wraps round", wrap(R"({"name": "Panel1", "class": "TPanel", "properties": {"Color": 18446744073709551615}})"),
+         "resource: control 'Panel1': property 'Color': colour out of range: 18446744073709551615"},
+        {"a font without a height", wrap(R"({"name": "L", "class": "TLabel", "properties": {"Font": {"Height": 0}}})"),
+         "resource: control 'L': property 'Font.Height': a font needs a height"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(load_error(c.json).rfind(c.message, 0), 0u) << c.what << ": got \"" << load_error(c.json) << "\"";

@@ -130,6 +130,119 @@ TEST_F(Dispatch, HiddenAndDestroyedControlsAreForgotten) {
     EXPECT_EQ(form.HoveredControl(), &form);
 }
 
+TEST_F(Dispatch, DisabledControlsLetThePointerThroughToTheirParent) {
+    a->SetEnabled(false);
+    send(K::MouseMove, 20, 20);
+    send(K::MouseDown, 20, 20);
+    send(K::MouseUp, 20, 20);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(form.HoveredControl(), &form);
+    EXPECT_EQ(form.FocusedControl(), nullptr);
+    a->SetEnabled(true);
+    send(K::MouseMove, 21, 20);
+    EXPECT_EQ(form.HoveredControl(), a);
+}
+
+// A control that holds the mouse and is hidden, disabled or destroyed hears
+// that it lost it, and ends what the press started: no pressed look, no
+// repeat, no drag, and the next press works as the first one did.
+class CaptureLoss : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        form.SetClientSize(200, 200);
+        auto holder = std::make_unique<ui::TPanel>();
+        holder->SetBounds(0, 0, 200, 200);
+        panel = static_cast<ui::TPanel*>(form.InsertControl(std::move(holder)));
+        auto b = std::make_unique<ui::TFlatButton>();
+        b->SetBounds(10, 10, 40, 40);
+        button = static_cast<ui::TFlatButton*>(panel->InsertControl(std::move(b)));
+        auto s = std::make_unique<ui::TFlatScrollbar>();
+        s->SetAlign(ui::TAlign::alNone);
+        s->SetBounds(100, 0, 17, 200);
+        bar = static_cast<ui::TFlatScrollbar*>(panel->InsertControl(std::move(s)));
+        bar->OnScroll = [this](ui::TObject*, int pos) { scrolls.push_back(pos); };
+        button->OnClick = [this](ui::TObject*) { ++clicks; };
+    }
+    void send(K kind, int x, int y) {
+        ui::InputEvent e;
+        e.kind = kind;
+        e.x = x;
+        e.y = y;
+        form.HandleInput(e);
+    }
+    // Takes the mouse away from whatever holds it, the way the case says.
+    void withdraw() {
+        const std::string how = GetParam();
+        if (how == "hidden") panel->SetVisible(false);
+        if (how == "disabled") panel->SetEnabled(false);
+        if (how == "destroyed") form.DestroyControl(panel);
+    }
+    void restore() {
+        const std::string how = GetParam();
+        if (how == "hidden") panel->SetVisible(true);
+        if (how == "disabled") panel->SetEnabled(true);
+    }
+    bool destroyed() const { return std::string(GetParam()) == "destroyed"; }
+
+    ui::TForm form;
+    ui::TPanel* panel = nullptr;
+    ui::TFlatButton* button = nullptr;
+    ui::TFlatScrollbar* bar = nullptr;
+    std::vector<int> scrolls;
+    int clicks = 0;
+};
+
+TEST_P(CaptureLoss, ButtonDropsItsPressedLook) {
+    send(K::MouseMove, 20, 20);
+    send(K::MouseDown, 20, 20);
+    ASSERT_TRUE(button->Down());
+    withdraw();
+    EXPECT_EQ(form.CapturedControl(), nullptr);
+    if (destroyed()) return;
+    EXPECT_FALSE(button->Pressed());
+    EXPECT_FALSE(button->MouseInside()) << "shown again, it would light up with no pointer over it";
+    send(K::MouseUp, 20, 20);
+    EXPECT_EQ(clicks, 0) << "a press the button lost is no click";
+    restore();
+    send(K::MouseMove, 21, 20);
+    send(K::MouseDown, 21, 20);
+    send(K::MouseUp, 21, 20);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_P(CaptureLoss, ScrollBarStopsItsRepeatAndItsDrag) {
+    const ui::TPoint down_arrow{108, 190};
+    send(K::MouseMove, down_arrow.x, down_arrow.y);
+    send(K::MouseDown, down_arrow.x, down_arrow.y);
+    form.AdvanceTime(30);
+    ASSERT_EQ(scrolls, (std::vector<int>{1, 2, 3}));
+    withdraw();
+    EXPECT_FALSE(form.TimerRunning()) << "the arrow's repeat outlived the press";
+    form.AdvanceTime(100);
+    send(K::MouseUp, down_arrow.x, down_arrow.y);
+    form.AdvanceTime(200);
+    EXPECT_EQ(scrolls.size(), 3u);
+    if (destroyed()) return;
+    EXPECT_FALSE(bar->Repeating());
+
+    // The bar takes the next press, a thumb drag here, and ends it the same way.
+    restore();
+    const ui::TRect thumb = bar->ThumbRect();
+    const int thumb_y = thumb.top + thumb.height() / 2;
+    send(K::MouseMove, 108, thumb_y);
+    send(K::MouseDown, 108, thumb_y);
+    send(K::MouseMove, 108, thumb_y + 50);
+    ASSERT_GT(bar->Position(), 3) << "the press after the lost one was ignored";
+    const int dragged_to = bar->Position();
+    scrolls.clear();
+    withdraw();
+    restore();
+    send(K::MouseMove, 108, thumb_y + 120);
+    EXPECT_EQ(bar->Position(), dragged_to) << "the drag went on after the capture was lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Withdrawn, CaptureLoss, ::testing::Values("hidden", "disabled", "destroyed"));
+
 TEST(Repaint, SettersRepaintOnlyOnChangeAndOnlyTheirArea) {
     ui::TForm form;
     form.SetClientSize(100, 100);

@@ -1,0 +1,52 @@
+// The competitions page hidden while its scroll bar holds the mouse: the
+// bar must stop stepping and take the next press, as if it had been released.
+#include <gtest/gtest.h>
+
+#include "support/window_fixture.h"
+
+namespace {
+
+using testing_support::WindowFixture;
+using K = ui::InputEvent::Kind;
+
+class CaptureLossInTheWindow : public WindowFixture {};
+
+TEST_F(CaptureLossInTheWindow, PageHiddenWhileAnArrowIsHeldStopsTheRepeat) {
+    ui::TFlatScrollbar* bar = form->ConcursosScrollBox->ScrollBar();
+    click(centre(form->ConcursosButton));
+    // Press the schedule button and drag off it: it keeps the focus.
+    move(centre(form->ProgramaButton));
+    down(centre(form->ProgramaButton));
+    move(400, 620);
+    up({400, 620});
+    ASSERT_EQ(form->FocusedControl(), form->ProgramaButton);
+
+    const ui::TPoint o = bar->FormOrigin();
+    const ui::TRect arrow = bar->DownArrowRect();
+    const ui::TPoint on_arrow{o.x + arrow.left + 8, o.y + arrow.top + 8};
+    move(on_arrow);
+    down(on_arrow);
+    wait(30);
+    ASSERT_EQ(form->LastScrollPosition(), 3);
+
+    // Space clicks the focused schedule button, which hides the competitions page.
+    key(K::KeyDown, ui::keys::Space);
+    key(K::KeyUp, ui::keys::Space);
+    ASSERT_FALSE(form->ConcursosScrollBox->Visible());
+    up(on_arrow);
+    wait(500);
+    EXPECT_EQ(form->LastScrollPosition(), 3) << "the arrow kept stepping after the page went away";
+    EXPECT_FALSE(form->TimerRunning());
+
+    // Back on the competitions page, the arrow steps again while it is held, and only then.
+    click(centre(form->ConcursosButton));
+    move(on_arrow);
+    down(on_arrow);
+    wait(20);
+    up(on_arrow);
+    wait(100);
+    EXPECT_EQ(form->LastScrollPosition(), 5);
+    EXPECT_EQ(bar->Position(), 5);
+}
+
+}  // namespace
