@@ -55,6 +55,13 @@ struct Output {
     int rate = 0;
     std::vector<FMUSIC_MODULE*> songs;  // every loaded song, owned here
     std::vector<float> scratch;         // one song's rendering before it is added in
+
+    // A process may end with the output still open (an error shown at
+    // start-up ends it at once): the mixing thread has to stop before the
+    // songs it reads are destroyed with this library's globals.
+    ~Output() {
+        if (device != 0) SDL_CloseAudioDevice(device);
+    }
 };
 
 std::mutex api_mutex;

@@ -3,11 +3,12 @@
 # puts them: the schedule page (window font and title) renders to the same
 # pixels from a private font folder as from the system's, INFOFILE_DEBUG_FONTS=1
 # names the files chosen, and a face that is nowhere gives an error naming
-# what was looked for.
+# what was looked for; the program itself then still ends normally.
 #
-#   fonts_test.sh <infofile-snapshot>
+#   fonts_test.sh <infofile-snapshot> <InfoFile>
 set -uo pipefail
-tool=$(realpath "${1:?usage: $0 infofile-snapshot}")
+tool=$(realpath "${1:?usage: $0 infofile-snapshot InfoFile}")
+program=$(realpath "${2:?usage: $0 infofile-snapshot InfoFile}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-fonts.XXXXXX")
 work=$(cd "$work" && pwd -P)
 trap 'rm -rf "$work"' EXIT
@@ -85,6 +86,27 @@ else
     expected="font 'Verdana' is not available: looked for \"Verdana\" or \"DejaVu Sans\" through fontconfig (Debian package fonts-dejavu-core)"
     grep -q "^infofile-snapshot: .*$expected\$" no-title-face.err || fail "missing title face: expected '$expected', got: $(cat no-title-face.err)"
 fi
+
+# The program shows the same error and ends with exit code 0, its music
+# playing until the end. Its mixing thread once outlived the sound
+# library's globals there and crashed the exit about one time in five.
+cd "$(dirname "$program")" || exit 1
+# Under AddressSanitizer the sound library is opened from the sanitizer's
+# runtime, which knows nothing of the program's RUNPATH.
+if ldd "$program" | grep -q libasan; then export LD_LIBRARY_PATH=$PWD${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}; fi
+for run in 1 2 3 4 5 6; do
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        FONTCONFIG_FILE="$work/no-title-face/fonts.conf" timeout 20 "./$(basename "$program")" \
+        >/dev/null 2>"$work/program.err"
+    status=$?
+    if ((status != 0)); then
+        fail "the program without a title face, run $run: exit code $status, expected 0: $(cat "$work/program.err")"
+        break
+    fi
+    grep -q "font 'Verdana' is not available" "$work/program.err" ||
+        fail "the program without a title face, run $run: no error naming the face: $(cat "$work/program.err")"
+done
+cd "$work" || exit 1
 
 if ((failures > 0)); then
     # Keep the pictures to look at.
