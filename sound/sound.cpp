@@ -2,11 +2,16 @@
 // mixes every playing module into the output.
 //
 // Two threads touch the state: callers (one at a time, through api_mutex)
-// and SDL's mixing thread, which runs Mix() with the device lock held. So
-// anything Mix() reads — the song list, a song's playing flag, the
-// libopenmpt objects, which are not thread-safe — is changed only while
-// holding the device lock, and the slow work (reading and parsing a file,
-// destroying a module) happens outside it.
+// and SDL's mixing thread, which runs Mix(). Anything Mix() reads — the song
+// list, a song's playing flag, the libopenmpt objects, which are not
+// thread-safe — is changed only while holding output.lock, which Mix() holds
+// while it mixes; the slow work (reading and parsing a file, destroying a
+// module) happens outside it.
+//
+// While no song plays, Mix() sleeps on output.wake instead of feeding
+// silence: SDL's own pause keeps its thread writing silent buffers, and a
+// program whose music is missing should cost nothing while it waits. The
+// device, fed nothing, simply runs dry; playing a song wakes it.
 #include "sound_api.h"
 
 #include <SDL.h>
@@ -53,6 +58,9 @@ constexpr std::size_t kLargestFile = 64u << 20;
 struct Output {
     SDL_AudioDeviceID device = 0;  // 0 while closed
     int rate = 0;
+    SDL_mutex* lock = nullptr;  // exists while the device is open
+    SDL_cond* wake = nullptr;   // signalled when a song starts or the output closes
+    bool closing = false;       // tells a sleeping Mix() to return for good
     std::vector<FMUSIC_MODULE*> songs;  // every loaded song, owned here
     std::vector<float> scratch;         // one song's rendering before it is added in
 
@@ -67,31 +75,45 @@ struct Output {
 std::mutex api_mutex;
 Output output;
 
-// Holds SDL's lock on the mixing thread for the device, if one is open.
-class DeviceLock {
+// Holds output.lock, if the output is open, keeping Mix() out.
+class MixLock {
 public:
-    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) {
-        if (device_ != 0) SDL_LockAudioDevice(device_);
+    MixLock() : lock_(output.lock) {
+        if (lock_ != nullptr) SDL_LockMutex(lock_);
     }
-    ~DeviceLock() {
-        if (device_ != 0) SDL_UnlockAudioDevice(device_);
+    ~MixLock() {
+        if (lock_ != nullptr) SDL_UnlockMutex(lock_);
     }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
+    MixLock(const MixLock&) = delete;
+    MixLock& operator=(const MixLock&) = delete;
 
 private:
-    SDL_AudioDeviceID device_;
+    SDL_mutex* lock_;
 };
+
+bool AnyPlaying(const Output& out) {
+    return std::any_of(out.songs.begin(), out.songs.end(), [](const FMUSIC_MODULE* song) { return song->playing; });
+}
+
+void DestroyOutputLock() {
+    if (output.wake != nullptr) SDL_DestroyCond(output.wake);
+    if (output.lock != nullptr) SDL_DestroyMutex(output.lock);
+    output.wake = nullptr;
+    output.lock = nullptr;
+}
 
 void DestroySong(FMUSIC_MODULE* song) {
     openmpt_module_destroy(song->module);
     delete song;
 }
 
-// Runs on SDL's mixing thread with the device lock held. The output is
-// float stereo, as opened.
+// Runs on SDL's mixing thread. The output is float stereo, as opened.
 void SDLCALL Mix(void* userdata, Uint8* stream, int length) noexcept {
     Output& out = *static_cast<Output*>(userdata);
+    SDL_LockMutex(out.lock);
+    // Sleeping here holds SDL's device lock too; nothing of ours takes it,
+    // and FSOUND_Close wakes us before SDL's close needs it.
+    while (!out.closing && !AnyPlaying(out)) SDL_CondWait(out.wake, out.lock);
     float* mixed = reinterpret_cast<float*>(stream);
     const std::size_t frames = static_cast<std::size_t>(length) / (2 * sizeof(float));
     std::fill(mixed, mixed + frames * 2, 0.0f);
@@ -111,6 +133,7 @@ void SDLCALL Mix(void* userdata, Uint8* stream, int length) noexcept {
             done += got;
         }
     }
+    SDL_UnlockMutex(out.lock);
 }
 
 enum class ReadResult { ok, absent, failed };
@@ -270,16 +293,24 @@ FSOUND_API signed char FSOUND_CALL FSOUND_Init(int mixrate, int /*maxsoftwarecha
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return 0;
         }
+        output.lock = SDL_CreateMutex();
+        output.wake = SDL_CreateCond();
+        bool ready = output.lock != nullptr && output.wake != nullptr;
         try {
-            output.scratch.assign(std::size_t{kBufferFrames} * 2, 0.0f);
+            if (ready) output.scratch.assign(std::size_t{kBufferFrames} * 2, 0.0f);
         } catch (...) {
-            SDL_CloseAudioDevice(device);
+            ready = false;
+        }
+        if (!ready) {
+            SDL_CloseAudioDevice(device);  // never unpaused: Mix() has not run
+            DestroyOutputLock();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return 0;
         }
         output.rate = opened.freq;
         output.device = device;
-        SDL_PauseAudioDevice(device, 0);  // opened paused; start mixing (silence until a song plays)
+        output.closing = false;
+        SDL_PauseAudioDevice(device, 0);  // opened paused; Mix() sleeps until a song plays
         return 1;
     } catch (...) {
         return 0;
@@ -315,7 +346,7 @@ FSOUND_API FMUSIC_MODULE* FSOUND_CALL FMUSIC_LoadSong(const char* name) {
         auto song = std::make_unique<FMUSIC_MODULE>();
         song->module = module.get();
         {
-            DeviceLock lock(output.device);
+            MixLock lock;
             output.songs.push_back(song.get());
         }
         module.release();
@@ -330,7 +361,7 @@ FSOUND_API signed char FSOUND_CALL FMUSIC_PlaySong(FMUSIC_MODULE* mod) {
         if (mod == nullptr) return 0;
         std::lock_guard<std::mutex> api(api_mutex);
         {
-            DeviceLock lock(output.device);
+            MixLock lock;
             if (std::find(output.songs.begin(), output.songs.end(), mod) == output.songs.end()) return 0;
             mod->playing = false;
         }
@@ -339,8 +370,9 @@ FSOUND_API signed char FSOUND_CALL FMUSIC_PlaySong(FMUSIC_MODULE* mod) {
         // without holding up the mixing thread.
         if (mod->played) openmpt_module_set_position_seconds(mod->module, 0.0);
         mod->played = true;
-        DeviceLock lock(output.device);
+        MixLock lock;
         mod->playing = true;
+        if (output.wake != nullptr) SDL_CondSignal(output.wake);
         return 1;
     } catch (...) {
         return 0;
@@ -352,7 +384,7 @@ FSOUND_API signed char FSOUND_CALL FMUSIC_FreeSong(FMUSIC_MODULE* mod) {
         if (mod == nullptr) return 0;
         std::lock_guard<std::mutex> api(api_mutex);
         {
-            DeviceLock lock(output.device);
+            MixLock lock;
             const auto found = std::find(output.songs.begin(), output.songs.end(), mod);
             if (found == output.songs.end()) return 0;
             output.songs.erase(found);
@@ -368,10 +400,16 @@ FSOUND_API void FSOUND_CALL FSOUND_Close(void) {
     try {
         std::lock_guard<std::mutex> api(api_mutex);
         if (output.device == 0) return;
+        {
+            MixLock lock;
+            output.closing = true;
+            SDL_CondSignal(output.wake);
+        }
         // Closing waits for a running callback to finish; after it nothing
         // else reads the songs.
         SDL_CloseAudioDevice(output.device);
         output.device = 0;
+        DestroyOutputLock();
         for (FMUSIC_MODULE* song : output.songs) DestroySong(song);
         output.songs.clear();
         output.scratch = {};

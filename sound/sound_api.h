@@ -47,7 +47,8 @@ FSOUND_API float FSOUND_CALL FSOUND_GetVersion(void);
  * (no audio driver, no device, an out-of-range rate). With no sound server
  * the audio driver may start but the device still fails to open; that is a
  * 0. Calling it while the output is already open changes nothing and
- * returns 1. */
+ * returns 1. While no song plays the output pauses (the mixing thread
+ * sleeps and the device gets nothing); playing a song resumes it. */
 FSOUND_API signed char FSOUND_CALL FSOUND_Init(int mixrate, int maxsoftwarechannels, unsigned int flags);
 
 /* Loads a module file (Impulse Tracker, or any format the decoder knows)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,26 @@ bool WaitForOutput(const fs::path& path, std::uintmax_t bytes) {
     return true;
 }
 
+// Waits for the output to pause: the file stays the same size for longer
+// than the driver takes to write a few buffers. Returns that size, or
+// nothing when it never stops growing.
+std::optional<std::uintmax_t> WaitForPause(const fs::path& path) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::uintmax_t size = SizeOf(path);
+    auto unchanged_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::uintmax_t now = SizeOf(path);
+        if (now != size) {
+            size = now;
+            unchanged_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - unchanged_since > std::chrono::milliseconds(500)) {
+            return size;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<float> ReadSamples(const fs::path& path, std::uintmax_t from_byte = 0) {
     const std::vector<char> bytes = ReadBytes(path);
     std::vector<float> samples;
@@ -94,13 +115,22 @@ protected:
     fs::path output_;
 };
 
-TEST_F(SoundLibrary, PlaysTheMusicOnItsOwnUntilFreed) {
+// The output runs only while a song plays: an open output with nothing to
+// play writes nothing at all, and freeing the last song pauses it again.
+TEST_F(SoundLibrary, PlaysTheMusicOnItsOwnAndPausesWhileNothingPlays) {
+    constexpr std::uintmax_t kBufferBytes = 2048 * kFrameBytes;
     ASSERT_GE(FSOUND_GetVersion(), 3.4f);
     ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
     FMUSIC_MODULE* song = FMUSIC_LoadSong(MUSIC_FILE);
     ASSERT_NE(song, nullptr);
-    ASSERT_EQ(FMUSIC_PlaySong(song), 1);
+    // SDL's thread may write one silent buffer while the device opens,
+    // before the library takes over; after that, nothing.
+    const std::optional<std::uintmax_t> idle = WaitForPause(output_);
+    ASSERT_TRUE(idle.has_value()) << "an output with nothing to play keeps writing";
+    EXPECT_LE(*idle, kBufferBytes);
+    EXPECT_EQ(Rms(ReadSamples(output_)), 0.0);
 
+    ASSERT_EQ(FMUSIC_PlaySong(song), 1);
     // A second of music, rendered by the library's own thread.
     ASSERT_TRUE(WaitForOutput(output_, kRate * kFrameBytes));
     const std::vector<float> music = ReadSamples(output_);
@@ -110,14 +140,18 @@ TEST_F(SoundLibrary, PlaysTheMusicOnItsOwnUntilFreed) {
         ASSERT_LE(std::abs(x), 1.0f) << "clipping";
     }
 
-    // After freeing, all that follows is silence. A buffer or two already
-    // mixed may still be on its way to the file.
+    // Once freed, at most the buffers already mixed still reach the file.
+    const std::uintmax_t playing_until = SizeOf(output_);
     ASSERT_EQ(FMUSIC_FreeSong(song), 1);
-    const std::uintmax_t freed_at = SizeOf(output_) + 3 * 2048 * kFrameBytes;
-    ASSERT_TRUE(WaitForOutput(output_, freed_at + kRate / 4 * kFrameBytes));
-    const std::vector<float> after = ReadSamples(output_, freed_at);
-    ASSERT_FALSE(after.empty());
-    EXPECT_EQ(Rms(after), 0.0);
+    const std::optional<std::uintmax_t> paused_at = WaitForPause(output_);
+    ASSERT_TRUE(paused_at.has_value()) << "the output never paused";
+    EXPECT_LE(*paused_at, playing_until + 3 * kBufferBytes);
+
+    // Playing again resumes the output, from the new song's start.
+    FMUSIC_MODULE* again = FMUSIC_LoadSong(MUSIC_FILE);
+    ASSERT_EQ(FMUSIC_PlaySong(again), 1);
+    ASSERT_TRUE(WaitForOutput(output_, *paused_at + kRate / 2 * kFrameBytes));
+    EXPECT_GT(Rms(ReadSamples(output_, *paused_at)), 0.01);
 }
 
 TEST_F(SoundLibrary, AnOutputThatDoesNotOpenRefusesEverything) {
