@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/late_platform.h"
 #include "app/startup.h"
 #include "ui/application.h"
 #include "ui/resource.h"
@@ -25,27 +26,43 @@ std::string program_title(const char* argv0) {
 
 int main(int argc, char** argv) {
     (void)argc;
-    std::unique_ptr<ui::Platform> platform;
+    app::LatePlatform platform;
     std::unique_ptr<ui::TApplication> application;
     const std::string title = program_title(argv[0]);
 
     app::StartupHooks hooks;
-    hooks.run_window = [&] {
-        platform = ui::sdl::CreatePlatform();
-        application = std::make_unique<ui::TApplication>(*platform, title);
+    // Pictures, fonts and layout need no display: they are made ready while
+    // the sound library loads and opens its output.
+    hooks.build_window = [&] {
+        application = std::make_unique<ui::TApplication>(platform, title);
         Application = application.get();
         Application->SetIcon(ui::LoadPicture("infofile.png", infofile::resource_lookup));
         Application->Initialize();
         Application->CreateForm(InfofileForm);
+    };
+    hooks.run_window = [&] {
+        platform.Attach(ui::sdl::CreatePlatform());
         Application->Run();
     };
     hooks.show_exception = [&](const ui::Exception& e) {
+        // An error while building comes before the display was opened:
+        // open it now to show the message, if there is one.
+        if (!platform.Attached()) {
+            try {
+                platform.Attach(ui::sdl::CreatePlatform());
+            } catch (const ui::Exception&) {
+            }
+        }
         if (Application) {
             Application->ShowException(e);
         } else {
-            // Without a window system there is no box to show it in.
             std::fprintf(stderr, "%s: %s\n", title.c_str(), ui::TApplication::ExceptionText(e).c_str());
         }
     };
-    return app::RunInfoFile(app::kSoundLibraryName, hooks);
+    const int result = app::RunInfoFile(app::kSoundLibraryName, hooks);
+    // The window goes before the window system it lives in.
+    application.reset();
+    Application = nullptr;
+    platform.Detach();
+    return result;
 }

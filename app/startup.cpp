@@ -2,10 +2,18 @@
 // six calls, accept the version, open the output, and only then show
 // anything. Every failure before the window is quiet: one line on stderr
 // for whoever started the program from a terminal, exit code 0.
+//
+// Loading the library and the module takes about as long as making the
+// window ready, and neither needs the other until the window is to show, so
+// the library's start runs on a thread of its own while this one builds.
 #include "app/startup.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "sound/sound_api.h"
 
@@ -82,57 +90,150 @@ Function As(void* address) {
     return reinterpret_cast<Function>(address);
 }
 
-int Run(const char* library_name, const StartupHooks& hooks) {
-    if (library_name == nullptr) {
-        Report("no sound: no library name");
-        return 0;
-    }
-    void* const library = LoadSoundLibrary(library_name);
-    if (library == nullptr) return 0;
+struct SoundCalls {
+    FSOUND_GetVersion_fn get_version = nullptr;
+    FSOUND_Init_fn init = nullptr;
+    FMUSIC_LoadSong_fn load_song = nullptr;
+    FMUSIC_PlaySong_fn play_song = nullptr;
+    FMUSIC_FreeSong_fn free_song = nullptr;
+    FSOUND_Close_fn close_sound = nullptr;
+};
 
-    void* found[kCallCount];
-    for (int i = 0; i < kCallCount; ++i) found[i] = FindExport(library, kExportNames[i]);
-    for (int i = 0; i < kCallCount; ++i) {
-        if (found[i] == nullptr) {
-            Report(std::string("no sound: ") + library_name + " has no " + kExportNames[i]);
-            return 0;
+// Binds the library and opens its output, then starts the music, on a
+// thread of its own. The calls stay in their order; whoever waits on
+// WaitForOutput and Finish takes over the library from there.
+class SoundStart {
+public:
+    explicit SoundStart(const char* library_name) : library_name_(library_name), thread_([this] { Start(); }) {}
+    ~SoundStart() {
+        if (thread_.joinable()) thread_.join();
+    }
+    SoundStart(const SoundStart&) = delete;
+    SoundStart& operator=(const SoundStart&) = delete;
+
+    // True once the output is open, false once the start has stopped
+    // short of it.
+    bool WaitForOutput() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return stage_ != Stage::starting; });
+        return stage_ == Stage::output_open;
+    }
+
+    // Waits for the music to have started (or been found missing). An error
+    // of the start's own, past the output opening, comes out here.
+    void Finish() {
+        if (thread_.joinable()) thread_.join();
+        if (error_) std::rethrow_exception(error_);
+    }
+
+    const SoundCalls& calls() const { return calls_; }
+    FMUSIC_MODULE* song() const { return song_; }
+
+private:
+    enum class Stage { starting, output_open, failed };
+
+    void Start() noexcept {
+        try {
+            if (!OpenOutput()) {
+                Tell(Stage::failed);
+                return;
+            }
+            Tell(Stage::output_open);
+            song_ = calls_.load_song(kMusicFile);
+            if (song_ != nullptr) {
+                calls_.play_song(song_);
+            } else {
+                Report(std::string("no music: cannot load ") + kMusicFile);
+            }
+        } catch (...) {
+            error_ = std::current_exception();
+            Tell(Stage::failed);
         }
     }
-    const auto get_version = As<FSOUND_GetVersion_fn>(found[0]);
-    const auto init = As<FSOUND_Init_fn>(found[1]);
-    const auto load_song = As<FMUSIC_LoadSong_fn>(found[2]);
-    const auto play_song = As<FMUSIC_PlaySong_fn>(found[3]);
-    const auto free_song = As<FMUSIC_FreeSong_fn>(found[4]);
-    const auto close_sound = As<FSOUND_Close_fn>(found[5]);
 
-    // Stored through a volatile float so the comparison is made in single
-    // precision even where a float comes back in a wider register. A NaN
-    // compares false and stops here too.
-    volatile float version = get_version();
-    if (!(version >= kMinimumVersion)) {
-        char shown[32];
-        std::snprintf(shown, sizeof shown, "%g", static_cast<double>(version));
-        Report(std::string("no sound: ") + library_name + " is version " + shown + ", 3.4 or later is needed");
-        return 0;
+    void Tell(Stage stage) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stage_ != Stage::starting) return;
+        stage_ = stage;
+        changed_.notify_all();
     }
 
-    // Only the low byte of the answer counts.
-    if (static_cast<unsigned char>(init(kMixRate, kSoftwareChannels, kInitFlags)) == 0) {
-        Report("no sound: the sound output does not open");
-        return 0;
+    bool OpenOutput() {
+        if (library_name_ == nullptr) {
+            Report("no sound: no library name");
+            return false;
+        }
+        void* const library = LoadSoundLibrary(library_name_);
+        if (library == nullptr) return false;
+
+        void* found[kCallCount];
+        for (int i = 0; i < kCallCount; ++i) found[i] = FindExport(library, kExportNames[i]);
+        for (int i = 0; i < kCallCount; ++i) {
+            if (found[i] == nullptr) {
+                Report(std::string("no sound: ") + library_name_ + " has no " + kExportNames[i]);
+                return false;
+            }
+        }
+        calls_.get_version = As<FSOUND_GetVersion_fn>(found[0]);
+        calls_.init = As<FSOUND_Init_fn>(found[1]);
+        calls_.load_song = As<FMUSIC_LoadSong_fn>(found[2]);
+        calls_.play_song = As<FMUSIC_PlaySong_fn>(found[3]);
+        calls_.free_song = As<FMUSIC_FreeSong_fn>(found[4]);
+        calls_.close_sound = As<FSOUND_Close_fn>(found[5]);
+
+        // Stored through a volatile float so the comparison is made in single
+        // precision even where a float comes back in a wider register. A NaN
+        // compares false and stops here too.
+        volatile float version = calls_.get_version();
+        if (!(version >= kMinimumVersion)) {
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%g", static_cast<double>(version));
+            Report(std::string("no sound: ") + library_name_ + " is version " + shown + ", 3.4 or later is needed");
+            return false;
+        }
+
+        // Only the low byte of the answer counts.
+        if (static_cast<unsigned char>(calls_.init(kMixRate, kSoftwareChannels, kInitFlags)) == 0) {
+            Report("no sound: the sound output does not open");
+            return false;
+        }
+        return true;
     }
 
-    FMUSIC_MODULE* const song = load_song(kMusicFile);
-    if (song != nullptr) {
-        play_song(song);
-    } else {
-        Report(std::string("no music: cannot load ") + kMusicFile);
+    const char* const library_name_;
+    SoundCalls calls_;
+    FMUSIC_MODULE* song_ = nullptr;
+    std::exception_ptr error_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Stage stage_ = Stage::starting;
+    std::thread thread_;  // last: starts once everything above is ready
+};
+
+int Run(const char* library_name, const StartupHooks& hooks) {
+    SoundStart sound(library_name);
+
+    std::exception_ptr build_error;
+    try {
+        if (hooks.build_window) hooks.build_window();
+    } catch (...) {
+        build_error = std::current_exception();
+    }
+    // Without sound the program ends here, quietly, whatever building did.
+    if (!sound.WaitForOutput()) {
+        sound.Finish();
+        return 0;
+    }
+    if (build_error) {
+        sound.Finish();  // the music starts as it would have before the window
+        std::rethrow_exception(build_error);
     }
 
     if (hooks.run_window) hooks.run_window();
 
-    if (song != nullptr) free_song(song);
-    close_sound();
+    sound.Finish();
+    if (sound.song() != nullptr) sound.calls().free_song(sound.song());
+    sound.calls().close_sound();
     return 0;
 }
 

@@ -5,14 +5,18 @@
 //                               value like 0x100 tests that only the low
 //                               byte counts (default 1)
 //   FAKE_LOAD_FAILS             FMUSIC_LoadSong answers null
+//   FAKE_INIT_DELAY_MS=<int>    FSOUND_Init takes this long to answer
 //   FAKE_LACKS_<call>           that call is not exported at all
 // The test reads the calls back through FakeSoundTakeLog, or, when the
 // environment names a file in FAKE_SOUND_LOG, from that file (for tests that
 // run the whole program).
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #ifndef FAKE_VERSION
 #  define FAKE_VERSION 3.7f
@@ -25,10 +29,13 @@
 
 namespace {
 
+// The program calls from its start-up thread while the test reads.
+std::mutex calls_mutex;
 std::string calls;
 int the_song;  // the handle LoadSong gives out
 
 void Record(const std::string& call) {
+    std::lock_guard<std::mutex> lock(calls_mutex);
     calls += call;
     calls += '\n';
     if (const char* path = std::getenv("FAKE_SOUND_LOG")) {
@@ -47,6 +54,7 @@ std::string Handle(const void* handle) {
 
 // Hands over the calls recorded so far, one a line, and forgets them.
 FAKE_EXPORT const char* FakeSoundTakeLog() {
+    std::lock_guard<std::mutex> lock(calls_mutex);
     static std::string taken;
     taken.swap(calls);
     calls.clear();
@@ -62,6 +70,9 @@ FAKE_EXPORT float FSOUND_GetVersion() {
 
 #ifndef FAKE_LACKS_FSOUND_Init
 FAKE_EXPORT int FSOUND_Init(int mixrate, int channels, unsigned int flags) {
+#ifdef FAKE_INIT_DELAY_MS
+    std::this_thread::sleep_for(std::chrono::milliseconds(FAKE_INIT_DELAY_MS));
+#endif
     Record("FSOUND_Init(" + std::to_string(mixrate) + ", " + std::to_string(channels) + ", " +
            std::to_string(flags) + ")");
     return FAKE_INIT_RESULT;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -34,72 +35,130 @@ std::vector<std::string> TakeCalls(const std::string& path) {
     return calls;
 }
 
-// Runs the program's start-up against `path`; the window step records
-// itself as "window" among the library's calls.
+// Runs the program's start-up against `path`, noting which of the
+// library's calls came before the window started and which after it ended.
 struct Outcome {
-    std::vector<std::string> events;
+    std::vector<std::string> calls;  // every call, in order
+    std::vector<std::string> calls_before_window;
+    std::vector<std::string> calls_after_window;
+    bool built = false;
+    bool window_ran = false;
     std::vector<std::string> errors_shown;
     int result = -1;
 };
 
-Outcome RunWith(const std::string& path, const std::function<void()>& window = {}) {
+Outcome RunWith(const std::string& path, const std::function<void()>& window = {},
+                const std::function<void()>& build = {}) {
     TakeCalls(path);  // forget anything an earlier test left behind
     Outcome run;
     app::StartupHooks hooks;
+    hooks.build_window = [&] {
+        run.built = true;
+        if (build) build();
+    };
     hooks.run_window = [&] {
-        for (std::string& call : TakeCalls(path)) run.events.push_back(std::move(call));
-        run.events.push_back("window");
+        run.window_ran = true;
+        for (std::string& call : TakeCalls(path)) run.calls.push_back(std::move(call));
+        run.calls_before_window = run.calls;
         if (window) window();
+        // The music may still have been starting while the window ran.
+        for (std::string& call : TakeCalls(path)) run.calls.push_back(std::move(call));
     };
     hooks.show_exception = [&](const ui::Exception& e) { run.errors_shown.push_back(e.what()); };
     run.result = app::RunInfoFile(path.c_str(), hooks);
-    for (std::string& call : TakeCalls(path)) run.events.push_back(std::move(call));
+    run.calls_after_window = TakeCalls(path);
+    run.calls.insert(run.calls.end(), run.calls_after_window.begin(), run.calls_after_window.end());
     return run;
 }
 
+const std::string kInit = "FSOUND_Init(44100, 32, 2)";
 const std::vector<std::string> kWholeRun = {
-    "FSOUND_GetVersion",        "FSOUND_Init(44100, 32, 2)", "FMUSIC_LoadSong(invkp3.it)",
-    "FMUSIC_PlaySong(song)",    "window",                    "FMUSIC_FreeSong(song)",
-    "FSOUND_Close",
+    "FSOUND_GetVersion",     kInit, "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+    "FMUSIC_FreeSong(song)", "FSOUND_Close",
 };
 
 struct StartupCase {
     const char* variant;
-    std::vector<std::string> events;
+    std::vector<std::string> calls;
+    bool window;
 };
 
 void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.variant; }
 
 class StartupSequence : public testing::TestWithParam<StartupCase> {};
 
+// The window is built while the library starts, whatever becomes of it; it
+// shows only once the output is open (the music may still be starting
+// then), and the music is freed and the output closed once it is gone.
 TEST_P(StartupSequence, MakesExactlyTheseCalls) {
     const StartupCase& c = GetParam();
     const Outcome run = RunWith(FakeLibrary(c.variant));
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(run.events, c.events);
+    EXPECT_EQ(run.calls, c.calls);
+    EXPECT_TRUE(run.built);
+    EXPECT_EQ(run.window_ran, c.window);
     EXPECT_TRUE(run.errors_shown.empty());
+    if (!c.window || run.calls != c.calls) return;
+
+    const auto init = std::find(c.calls.begin(), c.calls.end(), kInit);
+    ASSERT_NE(init, c.calls.end());
+    const std::size_t until_init = static_cast<std::size_t>(init - c.calls.begin()) + 1;
+    ASSERT_GE(run.calls_before_window.size(), until_init) << "the window started before the output was open";
+    EXPECT_TRUE(std::equal(run.calls_before_window.begin(), run.calls_before_window.end(), c.calls.begin()));
+    std::vector<std::string> releases;
+    for (const std::string& call : c.calls)
+        if (call.starts_with("FMUSIC_FreeSong") || call == "FSOUND_Close") releases.push_back(call);
+    ASSERT_GE(run.calls_after_window.size(), releases.size()) << "released while the window ran";
+    EXPECT_TRUE(std::equal(releases.rbegin(), releases.rend(), run.calls_after_window.rbegin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, StartupSequence,
     testing::Values(
-        StartupCase{"complete", kWholeRun},
-        StartupCase{"version_exactly_3_4", kWholeRun},
-        StartupCase{"version_3_39", {"FSOUND_GetVersion"}},
-        StartupCase{"version_nan", {"FSOUND_GetVersion"}},
+        StartupCase{"complete", kWholeRun, true},
+        StartupCase{"version_exactly_3_4", kWholeRun, true},
+        StartupCase{"version_3_39", {"FSOUND_GetVersion"}, false},
+        StartupCase{"version_nan", {"FSOUND_GetVersion"}, false},
         // Only the low byte of FSOUND_Init's answer is the truth value.
-        StartupCase{"init_low_byte_zero", {"FSOUND_GetVersion", "FSOUND_Init(44100, 32, 2)"}},
-        StartupCase{"init_low_byte_negative", kWholeRun},
+        StartupCase{"init_low_byte_zero", {"FSOUND_GetVersion", kInit}, false},
+        StartupCase{"init_low_byte_negative", kWholeRun, true},
+        // An output slow to open holds the window back, however long it takes.
+        StartupCase{"init_slow", kWholeRun, true},
+        StartupCase{"init_slow_fails", {"FSOUND_GetVersion", kInit}, false},
         // No music: the window still runs, and only the output is closed.
         StartupCase{"load_fails",
-                    {"FSOUND_GetVersion", "FSOUND_Init(44100, 32, 2)", "FMUSIC_LoadSong(invkp3.it)", "window",
-                     "FSOUND_Close"}},
+                    {"FSOUND_GetVersion", kInit, "FMUSIC_LoadSong(invkp3.it)", "FSOUND_Close"}, true},
         // A library short of any one call is as good as none: not even the
         // calls it does have are made.
-        StartupCase{"lacks_FSOUND_GetVersion", {}}, StartupCase{"lacks_FSOUND_Init", {}},
-        StartupCase{"lacks_FMUSIC_LoadSong", {}}, StartupCase{"lacks_FMUSIC_PlaySong", {}},
-        StartupCase{"lacks_FMUSIC_FreeSong", {}}, StartupCase{"lacks_FSOUND_Close", {}}),
+        StartupCase{"lacks_FSOUND_GetVersion", {}, false}, StartupCase{"lacks_FSOUND_Init", {}, false},
+        StartupCase{"lacks_FMUSIC_LoadSong", {}, false}, StartupCase{"lacks_FMUSIC_PlaySong", {}, false},
+        StartupCase{"lacks_FMUSIC_FreeSong", {}, false}, StartupCase{"lacks_FSOUND_Close", {}, false}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.variant); });
+
+// Building fails: with sound that is an error like any other, shown once
+// the music has started, and nothing is released; without sound the
+// program ends as quietly as if building had never begun.
+TEST(Startup, AnErrorWhileBuildingIsShownOnlyWhenThereIsSound) {
+    struct Case {
+        const char* variant;
+        std::vector<std::string> calls;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"complete", {"FSOUND_GetVersion", kInit, "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)"}, true},
+        {"init_slow_fails", {"FSOUND_GetVersion", kInit}, false},
+        {"lacks_FSOUND_Close", {}, false},
+    };
+    const std::string message = "picture 'fondo.jpg': premature end of data";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const Outcome run = RunWith(FakeLibrary(c.variant), {}, [&] { throw ui::Exception(message); });
+        EXPECT_EQ(run.result, 0);
+        EXPECT_FALSE(run.window_ran);
+        EXPECT_EQ(run.calls, c.calls);
+        EXPECT_EQ(run.errors_shown, c.shown ? std::vector<std::string>{message} : std::vector<std::string>{});
+    }
+}
 
 TEST(Startup, WithoutTheLibraryTheWindowNeverRuns) {
     for (const char* name : {"/nonexistent/libfmod.so", "libno_such_sound_library.so"}) {
@@ -117,8 +176,8 @@ TEST(Startup, AnErrorFromTheWindowIsShownAndNothingIsReleased) {
     const Outcome run = RunWith(FakeLibrary("complete"), [] { throw ui::Exception("Canvas does not allow drawing"); });
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.errors_shown, std::vector<std::string>{"Canvas does not allow drawing"});
-    const std::vector<std::string> until_window(kWholeRun.begin(), kWholeRun.begin() + 5);
-    EXPECT_EQ(run.events, until_window);
+    const std::vector<std::string> until_window(kWholeRun.begin(), kWholeRun.begin() + 4);
+    EXPECT_EQ(run.calls, until_window);
 }
 
 TEST(Startup, ErrorsOfOtherKindsAreNotCaught) {
