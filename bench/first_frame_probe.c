@@ -1,27 +1,26 @@
-/* Preloaded into InfoFile by whole_process.sh: reports, once, how long after
- * the script started the program the first frame reached the window. */
+/* Preloaded into an SDL program by whole_process.sh: reports, once, when
+ * the first frame has reached the window (SDL's X11 update ends with an
+ * XSync, so the server has the pixels by then). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
 
-typedef int (*update_fn)(void* window, const void* rects, int count);
+#include "bench_clock.h"
+
+typedef int (*update_rects_fn)(void* window, const void* rects, int count);
+typedef int (*update_fn)(void* window);
 
 int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+    static update_rects_fn real;
+    if (!real) real = (update_rects_fn)dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+    const int result = real(window, rects, count);
+    bench_report_first_frame();
+    return result;
+}
+
+int SDL_UpdateWindowSurface(void* window) {
     static update_fn real;
-    static int reported;
-    if (!real) real = (update_fn)dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
-    int result = real(window, rects, count);
-    if (!reported) {
-        reported = 1;
-        const char* t0 = getenv("INFOFILE_BENCH_T0_NS");
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        if (t0) {
-            double ms = ((double)now.tv_sec * 1e9 + now.tv_nsec - strtod(t0, NULL)) / 1e6;
-            fprintf(stderr, "first-frame-ms %.1f\n", ms);
-        }
-    }
+    if (!real) real = (update_fn)dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    const int result = real(window);
+    bench_report_first_frame();
     return result;
 }

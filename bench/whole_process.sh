@@ -1,59 +1,192 @@
 #!/usr/bin/env bash
-# Whole-process figures of the real program under a virtual X display:
-# process start to first presented frame (with and without music), CPU use
-# over 10 s with music playing and with the window idle and silent, and peak
-# resident memory. Needs the Release build in build/ and Xvfb + openbox.
+# Whole-process figures of the real program under a private virtual X
+# display with a window manager (Xvfb + openbox):
 #
-#   bash bench/whole_process.sh [build-dir]
+#  1. Launch to first painted pixel, in one run and alternating, for
+#     InfoFile, a bare SDL window (the floor any SDL program pays) and a
+#     plain Xlib window (what the display itself needs); medians, quartiles
+#     and the ratios between them.
+#  2. CPU use over 10 s with the music playing, and with no music file
+#     (the window idle and silent: it should be 0.0 %).
+#  3. Peak PSS while every page is shown in turn, with the biggest parts.
+#
+#   bash bench/whole_process.sh [build-dir [rounds]]
+#   bash bench/whole_process.sh [build-dir [rounds]] --hints
+#
+# --hints measures instead what each of the program's SDL hints saves: it
+# alternates the program as built with runs that give one hint back its
+# SDL default through the environment (which SDL lets override a hint).
+#
+# Needs the Release build (default build/, with INFOFILE_BENCH=ON) and
+# Xvfb, openbox, xdotool (bash scripts/install-deps.sh). The machine's load
+# moves every figure: compare ratios from the same run, not times across runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 build=${1:-build}
-bin=$build/bin
-work=$(mktemp -d)
-display=:130
-while [ -e /tmp/.X11-unix/X${display#:} ]; do display=:$(( ${display#:} + 1 )); done
+rounds=${2:-15}
+mode=${3:-all}
+bin=$(realpath "$build/bin")
+for tool in InfoFile libfmod.so bench_launch bench_first_frame_probe.so bench_bare_sdl_window bench_bare_xlib_window; do
+    [[ -e $bin/$tool ]] || { echo "missing $bin/$tool: build with -DINFOFILE_BENCH=ON" >&2; exit 1; }
+done
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-bench.XXXXXX")
+source "$root/scripts/lib/xsession.sh"
+pid=""
 cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
+    [[ -n $pid ]] && xs_alive "$pid" && xs_stop_pid "$pid"
+    xs_stop
+    rm -rf "$work"
 }
 trap cleanup EXIT
+xs_start >/dev/null || { echo "cannot start a virtual X display" >&2; exit 1; }
 
-cc -shared -fPIC -O2 -o "$work/probe.so" bench/first_frame_probe.c -ldl
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-sleep 0.5
-DISPLAY=$display openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
-
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# The user-interface thread alone: it should sleep until an event or a timer.
-ui_ticks() { awk '{print $14 + $15}' "/proc/$1/task/$1/stat"; }
-
-# run <label> <folder>: starts InfoFile from the folder, reports its figures.
-run() {
-  local label=$1 dir=$2
-  rm -f "$work/err"
-  (cd "$dir" && INFOFILE_BENCH_T0_NS=$(date +%s%N) DISPLAY=$display LD_PRELOAD=$work/probe.so \
-     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw exec ./InfoFile) 2>"$work/err" &
-  app=$!
-  for _ in $(seq 100); do grep -q first-frame-ms "$work/err" 2>/dev/null && break; sleep 0.05; done
-  local first; first=$(grep -o 'first-frame-ms [0-9.]*' "$work/err" | cut -d' ' -f2)
-  sleep 1
-  local c0 u0; c0=$(cpu_ticks "$app"); u0=$(ui_ticks "$app")
-  sleep 10
-  local c1 u1; c1=$(cpu_ticks "$app"); u1=$(ui_ticks "$app")
-  local hwm; hwm=$(awk '/VmHWM/ {print $2}' "/proc/$app/status")
-  kill "$app"; wait "$app" 2>/dev/null || true; app=
-  awk -v l="$label" -v f="$first" -v c=$((c1 - c0)) -v u=$((u1 - u0)) -v t="$ticks" -v m="$hwm" 'BEGIN {
-    printf "%-16s first frame %6.1f ms   CPU over 10 s %5.2f %% of a core (UI thread %4.2f %%)   peak RSS %5.1f MB\n",
-           l, f, 100 * c / t / 10, 100 * u / t / 10, m / 1024 }'
-}
-
-run "with music:" "$bin"
-# The same program without its music file: silent, the loop only waits.
+# The same program without its music: the library finds no module in the
+# current folder nor beside itself.
 mkdir "$work/silent"
 cp "$bin/InfoFile" "$bin/libfmod.so" "$work/silent/"
-run "idle, no music:" "$work/silent"
+
+audio=(SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$work/audio.f32")
+probe=LD_PRELOAD=$bin/bench_first_frame_probe.so
+
+# start <folder> <program> [VAR=value...]: runs it in the background from
+# the folder, through the launcher that stamps the start; pid gets its id.
+start() {
+    local dir=$1 program=$2
+    shift 2
+    (cd "$dir" && exec env "$@" "$bin/bench_launch" "$program") 2>"$work/stderr" >/dev/null &
+    pid=$!
+}
+stop() {
+    xs_stop_pid "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
+
+# first_frame <folder> <program> [VAR=value...]: one launch; prints the
+# milliseconds from launch to the first frame on the display.
+first_frame() {
+    start "$@" "$probe"
+    local ms=""
+    for _ in $(seq 400); do
+        ms=$(grep -o -m1 'first-frame-ms [0-9.]*' "$work/stderr" | cut -d' ' -f2) || true
+        [[ -n $ms ]] && break
+        xs_alive "$pid" || break
+        sleep 0.025
+    done
+    stop
+    sleep 0.2 # let the window manager forget the window
+    [[ -n $ms ]] || { echo "no first frame from $2: $(cat "$work/stderr")" >&2; exit 1; }
+    echo "$ms"
+}
+
+# stats <file>: "median p25 p75" of the numbers in the file.
+stats() {
+    sort -g "$1" | awk '{ v[NR] = $1 } END {
+        n = NR
+        printf "%.1f %.1f %.1f\n", v[int((n + 1) / 2)], v[int((n + 3) / 4)], v[int((3 * n + 3) / 4)] }'
+}
+
+# compare <label>=<folder>|<program>|<env...> ...: alternates the variants
+# for $rounds rounds, rotating which goes first, and prints their figures.
+compare() {
+    local variants=("$@") n=${#@} i r label rest dir program env
+    for ((i = 0; i < n; i++)); do : >"$work/times.$i"; done
+    for ((r = 0; r < rounds; r++)); do
+        for ((i = 0; i < n; i++)); do
+            local k=$(((i + r) % n))
+            IFS='|' read -r label dir program env <<<"${variants[k]}"
+            read -r -a env <<<"$env"
+            first_frame "$dir" "$program" "${env[@]}" >>"$work/times.$k"
+        done
+    done
+    local base_median=""
+    for ((i = 0; i < n; i++)); do
+        IFS='|' read -r label rest <<<"${variants[i]}"
+        read -r median p25 p75 <<<"$(stats "$work/times.$i")"
+        [[ -z $base_median ]] && base_median=$median
+        printf "%-34s median %7.1f ms  (quartiles %6.1f - %6.1f)" "$label" "$median" "$p25" "$p75"
+        if ((i > 0)); then awk -v a="$median" -v b="$base_median" 'BEGIN { printf "   %+6.1f ms against the first", a - b }'; fi
+        echo
+        echo "$median" >"$work/median.$i"
+    done
+}
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+if [[ $mode == --hints ]]; then
+    # Each hint the program sets, with SDL's own default for it.
+    hints=(
+        SDL_VIDEO_ALLOW_SCREENSAVER=0
+        SDL_VIDEO_X11_NET_WM_PING=1
+        SDL_MOUSE_AUTO_CAPTURE=1
+    )
+    echo "== What each SDL hint saves ($rounds alternating rounds, load $(load)) =="
+    variants=("InfoFile as built|$bin|./InfoFile|${audio[*]}")
+    for h in "${hints[@]}"; do variants+=("without it: $h|$bin|./InfoFile|${audio[*]} $h"); done
+    compare "${variants[@]}"
+    echo "(a positive difference is what the hint saves)"
+    exit 0
+fi
+
+echo "== Launch to first painted pixel ($rounds alternating rounds, load at start $(load)) =="
+compare \
+    "InfoFile|$bin|./InfoFile|${audio[*]}" \
+    "bare SDL window|$bin|./bench_bare_sdl_window|" \
+    "plain Xlib window|$bin|./bench_bare_xlib_window|"
+info=$(cat "$work/median.0") sdl=$(cat "$work/median.1") xlib=$(cat "$work/median.2")
+awk -v i="$info" -v s="$sdl" -v x="$xlib" 'BEGIN {
+    printf "InfoFile / bare SDL %.2f x   InfoFile / Xlib %.1f x   bare SDL / Xlib %.1f x\n", i / s, i / x, s / x }'
+echo "(load at end $(load))"
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+# cpu <label> <folder>: CPU use of the whole process over 10 s, after 1 s to settle.
+cpu() {
+    start "$2" ./InfoFile "${audio[@]}"
+    xs_wait_window InfoFile 30 "$pid" >/dev/null || { echo "no window: $(cat "$work/stderr")" >&2; exit 1; }
+    sleep 1
+    local c0 c1
+    c0=$(cpu_ticks "$pid")
+    sleep 10
+    c1=$(cpu_ticks "$pid")
+    stop
+    awk -v l="$1" -v c=$((c1 - c0)) -v t="$ticks" 'BEGIN { printf "%-34s %5.1f %% of a core over 10 s\n", l, 100 * c / t / 10 }'
+}
+echo
+echo "== CPU =="
+cpu "InfoFile, music playing" "$bin"
+cpu "InfoFile, no music file" "$work/silent"
+
+pss_kb() { awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
+# The biggest parts of a PSS, from a copy of smaps, by what is mapped.
+pss_parts() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anonymous]"; sub(/.*\//, "", name) }
+         /^Pss:/ { pss[name] += $2 }
+         END { for (n in pss) printf "%8.1f MB  %s\n", pss[n] / 1024, n }' "$1" | sort -rn | head -10
+}
+echo
+echo "== Memory: PSS while every page is shown =="
+start "$bin" ./InfoFile "${audio[@]}"
+wid=$(xs_wait_window InfoFile 30 "$pid") || { echo "no window: $(cat "$work/stderr")" >&2; exit 1; }
+sleep 0.5
+peak=$(pss_kb "$pid")
+cp "/proc/$pid/smaps" "$work/smaps.peak"
+# The section buttons' middles, in window coordinates: each shows its page.
+for y in 158 255 355 462; do
+    xs_click "$wid" 75 "$y"
+    sleep 0.5
+    now=$(pss_kb "$pid")
+    if ((now > peak)); then peak=$now; cp "/proc/$pid/smaps" "$work/smaps.peak"; fi
+done
+hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
+stop
+awk -v p="$peak" -v h="$hwm" 'BEGIN { printf "InfoFile: peak PSS %.1f MB (peak RSS %.1f MB); biggest parts at the peak:\n", p / 1024, h / 1024 }'
+pss_parts "$work/smaps.peak"
+for p in bench_bare_sdl_window bench_bare_xlib_window; do
+    start "$bin" "./$p"
+    sleep 1.5
+    awk -v l="$p" -v k="$(pss_kb "$pid")" 'BEGIN { printf "%-24s PSS %.1f MB\n", l, k / 1024 }'
+    stop
+done

@@ -1,0 +1,27 @@
+/* Milliseconds since bench_launch started the program, or -1 when it was
+ * started some other way. */
+#ifndef INFOFILE_BENCH_CLOCK_H
+#define INFOFILE_BENCH_CLOCK_H
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+static double bench_ms_since_launch(void) {
+    const char* t0 = getenv("INFOFILE_BENCH_T0_NS");
+    if (!t0) return -1.0;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return ((double)now.tv_sec * 1e9 + (double)now.tv_nsec - strtod(t0, NULL)) / 1e6;
+}
+
+/* One line on stderr, once, for whole_process.sh to pick up. */
+static void bench_report_first_frame(void) {
+    static int reported;
+    if (reported) return;
+    reported = 1;
+    const double ms = bench_ms_since_launch();
+    if (ms >= 0) fprintf(stderr, "first-frame-ms %.2f\n", ms);
+}
+
+#endif
