@@ -29,6 +29,8 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TScrollEvent = std::function<void(TObject* Sender, int ScrollPos)>;
+// Key is in and out: a handler that sets it to 0 keeps it from going further.
+using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shift)>;
 
 class TComponent : public TObject {
 public:

@@ -234,6 +234,23 @@ void TFlatScrollbar::capture_lost_event() {
     Invalidate();
 }
 
+bool TFlatScrollbar::ScrollKey(int key) {
+    const bool scrolling_key = key == keys::Up || key == keys::Down || key == keys::PageUp ||
+                               key == keys::PageDown || key == keys::Home || key == keys::End;
+    // While the mouse holds a part of the bar the thumb follows the mouse
+    // alone; a key then would leave the thumb away from the position.
+    if (!scrolling_key || pressed_ != Part::None) return scrolling_key;
+    switch (key) {
+        case keys::Up: user_set(position_ - small_change_); return true;
+        case keys::Down: user_set(position_ + small_change_); return true;
+        case keys::PageUp: user_set(position_ - large_change_); return true;
+        case keys::PageDown: user_set(position_ + large_change_); return true;
+        case keys::Home: user_set(min_); return true;
+        case keys::End: user_set(max_); return true;
+        default: return false;
+    }
+}
+
 bool TFlatScrollbar::mouse_wheel_event(int notches, int, int) {
     if (!Visible() || notches == 0) return false;
     user_set(position_ - notches * kWheelStep * small_change_);

@@ -103,6 +103,10 @@ public:
     int Position() const { return position_; }
     // Programmatic change: clamps and repaints, fires nothing.
     void SetPosition(int position);
+    // The keyboard's way of scrolling, a user change like the others: Up and
+    // Down as the arrows, Page Up and Page Down as a press on the track, Home
+    // and End to either end. False for any other key.
+    bool ScrollKey(int key);
     int SmallChange() const { return small_change_; }
     int LargeChange() const { return large_change_; }
     void SetSmallChange(int v) { small_change_ = v; }

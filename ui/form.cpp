@@ -154,9 +154,12 @@ void TForm::HandleInput(const InputEvent& e) {
             pointer_ = {-1, -1};
             set_hovered(nullptr);
             break;
-        case K::KeyDown:
-            if (focused_) focused_->key_down_event(e.key, shift);
+        case K::KeyDown: {
+            int key = e.key;
+            if (OnKeyDown) OnKeyDown(this, key, shift);
+            if (key != 0 && focused_) focused_->key_down_event(key, shift);
             break;
+        }
         case K::KeyUp:
             if (focused_) focused_->key_up_event(e.key, shift);
             break;

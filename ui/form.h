@@ -8,7 +8,7 @@
 //  - The control pressed first gets every mouse event until all buttons are
 //    up, wherever the pointer is.
 //  - A left press gives a focusable control the keyboard focus; keys go to
-//    the focused control.
+//    the focused control, key presses after the form's OnKeyDown.
 //  - The wheel goes to the hovered control and up its parents until one uses it.
 //
 // Painting: setters mark rectangles dirty; Update() repaints only controls
@@ -129,6 +129,8 @@ public:
 
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
+    // Sees every key press before the focused control does.
+    TKeyEvent OnKeyDown;
 
 private:
     struct Timer {

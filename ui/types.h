@@ -69,6 +69,10 @@ namespace keys {
 constexpr int Space = 0x20;
 constexpr int Escape = 0x1B;
 constexpr int Return = 0x0D;
+constexpr int PageUp = 0x21;
+constexpr int PageDown = 0x22;
+constexpr int End = 0x23;
+constexpr int Home = 0x24;
 constexpr int Up = 0x26;
 constexpr int Down = 0x28;
 }  // namespace keys

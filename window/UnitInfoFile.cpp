@@ -50,6 +50,7 @@ TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/) {
     bar->SetButtonFocusedColor(11526653);
     bar->SetThumbFocusedColor(11526653);
     bar->SetDoubleBuffered(true);
+    OnKeyDown = [this](TObject* Sender, int& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
 
     write_rule_lines();
 }
@@ -212,6 +213,12 @@ void TInfofileForm::kpLinkImageClick(TObject*) {
 }
 
 // ---------------------------------------------------------------- competitions page
+
+void TInfofileForm::FormKeyDown(TObject*, int& Key, TShiftState) {
+    // Through the bar, so that its thumb follows and the page moves by the
+    // same handler as for the mouse.
+    if (ConcursosScrollBox->Visible() && ConcursosScrollBox->ScrollBar()->ScrollKey(Key)) Key = 0;
+}
 
 void TInfofileForm::FlatScrollBarScroll(TObject*, int ScrollPos) {
     if (ScrollPos < kScrollMin || ScrollPos > kScrollMax) return;

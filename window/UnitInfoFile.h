@@ -47,6 +47,8 @@ public:
 
     // The competitions page's scroll bar; bound in code, not in the resource.
     void FlatScrollBarScroll(TObject* Sender, int ScrollPos);
+    // The keyboard scrolls the competitions page while it shows; bound in code.
+    void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
 
     int LastScrollPosition() const { return last_scroll_position_; }
     // What the link hands to the desktop: the address with a scheme.

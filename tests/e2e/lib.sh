@@ -78,9 +78,10 @@ e2e_require_tools() {
     fi
 }
 
+# An optional WxHxD sets the screen's size.
 e2e_start_x() {
     e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare
-    xs_start || fatal "cannot start a virtual X display"
+    xs_start "$@" || fatal "cannot start a virtual X display"
 }
 
 # Starts InfoFile from its own folder (where its sound library and music

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/exception.h"
 #include "ui/resource.h"
@@ -54,6 +56,152 @@ TEST(SdlBackend, TheWindowShowsExactlyWhatWasPainted) {
     EXPECT_EQ(window_pixel(shown, 400, 632), 0xFF000000u) << "the bottom row is black";
     form.AttachPlatform(nullptr);
     platform->DestroyWindow();
+}
+
+SDL_Window* the_window() {
+    for (Uint32 id = 1; id < 100; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
+
+void push_button(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(the_window());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void push_motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(the_window());
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+// Hands the form every event the platform has, as the message loop does;
+// seen collects the pointer events among them.
+void pump(ui::Platform& platform, ui::TForm& form, std::vector<ui::InputEvent>* seen = nullptr) {
+    using K = ui::InputEvent::Kind;
+    ui::InputEvent e;
+    for (;;) {
+        if (!platform.WaitEvent(e, 0)) {
+            // A wait of 0 ms may end after an event of its own (a repaint)
+            // while more are queued.
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) continue;
+            break;
+        }
+        const bool pointer = e.kind == K::MouseMove || e.kind == K::MouseDown || e.kind == K::MouseUp;
+        if (seen && pointer) seen->push_back(e);
+        form.HandleInput(e);
+    }
+    form.Update();
+}
+
+class ScaledWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("INFOFILE_SCALE", "2", 1);
+        platform = ui::sdl::CreatePlatform();
+        form = std::make_unique<TInfofileForm>(nullptr);
+        platform->CreateWindow(ui::WindowSpec{"InfoFile", form->ClientWidth(), form->ClientHeight(), {}});
+        form->AttachPlatform(platform.get());
+        form->PaintAll();
+    }
+    void TearDown() override {
+        form->AttachPlatform(nullptr);
+        platform->DestroyWindow();
+        unsetenv("INFOFILE_SCALE");
+    }
+    std::unique_ptr<ui::Platform> platform;
+    std::unique_ptr<TInfofileForm> form;
+};
+
+TEST_F(ScaledWindow, EveryPixelIsATwoByTwoSquareOfWhatWasPainted) {
+    // A partial repaint as well: a page shown after the first full frame.
+    form->ConcursosButtonClick(form->ConcursosButton);
+    form->Update();
+    form->FlatScrollBarScroll(form->ConcursosScrollBox->ScrollBar(), 7);
+    form->Update();
+    SDL_Window* window = the_window();
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 1604);
+    EXPECT_EQ(h, 1266);
+    SDL_Surface* shown = SDL_GetWindowSurface(window);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->w, 1604);
+    const ui::Surface& painted = form->GetSurface();
+    int differing = 0;
+    for (int y = 0; y < 1266; ++y)
+        for (int x = 0; x < 1604; ++x) differing += window_pixel(shown, x, y) != painted.pixel(x / 2, y / 2);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ScaledWindow, PointerPositionsArriveInWindowPixels) {
+    std::vector<ui::InputEvent> seen;
+    // The competitions button's top row at x = 60 (its left column lies
+    // under a decorative panel): the device square of (60, 438) starts at
+    // (120, 876); one device pixel up is the background above it.
+    const int bx = 60, by = form->ConcursosButton->FormRect().top;
+    ASSERT_EQ(form->ControlAt(bx, by), form->ConcursosButton);
+    push_motion(2 * bx + 1, 2 * by - 1);
+    push_button(SDL_MOUSEBUTTONDOWN, 2 * bx + 1, 2 * by - 1);
+    push_button(SDL_MOUSEBUTTONUP, 2 * bx + 1, 2 * by - 1);
+    pump(*platform, *form, &seen);
+    EXPECT_FALSE(form->ConcursosScrollBox->Visible()) << "a click just above the button";
+    push_motion(2 * bx, 2 * by);
+    push_button(SDL_MOUSEBUTTONDOWN, 2 * bx, 2 * by);
+    push_button(SDL_MOUSEBUTTONUP, 2 * bx + 1, 2 * by + 1);
+    pump(*platform, *form, &seen);
+    EXPECT_TRUE(form->ConcursosScrollBox->Visible()) << "a click on its first pixel";
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0].x, bx);
+    EXPECT_EQ(seen[0].y, by - 1);
+    EXPECT_EQ(seen[5].x, bx);
+    EXPECT_EQ(seen[5].y, by);
+    // Left of the window by one device pixel is left of it by one logical pixel.
+    push_motion(-1, -3);
+    pump(*platform, *form, &seen);
+    EXPECT_EQ(seen.back().x, -1);
+    EXPECT_EQ(seen.back().y, -2);
+}
+
+TEST_F(ScaledWindow, DraggingTheStripMovesTheWindowByTheDevicePixelsThePointerTravels) {
+    SDL_Window* window = the_window();
+    struct Step {
+        int dx, dy;
+    };
+    // Odd travels and a grab in the second device pixel of its square.
+    for (const Step travel : {Step{21, 11}, Step{-3, 5}, Step{1, -1}}) {
+        int x0 = 0, y0 = 0;
+        SDL_GetWindowPosition(window, &x0, &y0);
+        const int gx = 201, gy = 31;  // on the strip, left of the caption
+        push_motion(gx, gy);
+        push_button(SDL_MOUSEBUTTONDOWN, gx, gy);
+        pump(*platform, *form);
+        ASSERT_TRUE(form->kpTitleBar->Dragging());
+        // A hand's moves: each relative to where the window has got to.
+        int wx = x0, wy = y0;
+        for (int part = 1; part <= 2; ++part) {
+            const int sx = x0 + gx + travel.dx * part / 2, sy = y0 + gy + travel.dy * part / 2;
+            push_motion(sx - wx, sy - wy);
+            pump(*platform, *form);
+            SDL_GetWindowPosition(window, &wx, &wy);
+        }
+        push_button(SDL_MOUSEBUTTONUP, x0 + gx + travel.dx - wx, y0 + gy + travel.dy - wy);
+        pump(*platform, *form);
+        EXPECT_EQ(wx - x0, travel.dx);
+        EXPECT_EQ(wy - y0, travel.dy);
+    }
 }
 
 TEST(SdlBackend, NoDisplayIsAClearError) {

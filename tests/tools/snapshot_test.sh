@@ -50,6 +50,23 @@ assert find(t, 'Label176')['rect'][1] == 129 + 356, find(t, 'Label176')['rect']
 [ -s infofile.png ] || fail "no infofile.png in the current folder"
 grep -qxF "wrote $(pwd -P)/infofile.png" said.txt || fail "did not say where it wrote: $(cat said.txt)"
 
+# Every scale shows the same picture: reduced by taking every N-th pixel it
+# is the 1 x picture, and every N x N square is one colour (the 1 x picture
+# enlarged). A scrolled competitions page keeps text, bar and thumb in view.
+walk=(activate click:75,462 key:pagedown key:down move:400,620)
+"$tool" --out one.png "${walk[@]}"
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+for n in 2 3; do
+    "$tool" --scale $n --out big$n.png "${walk[@]}"
+    [ "$(identify -format '%wx%h' big$n.png)" = "$((802 * n))x$((633 * n))" ] || fail "scale $n: wrong size"
+    convert big$n.png -sample 802x633! reduced$n.png
+    same reduced$n.png one.png || fail "scale $n reduced is not the 1 x picture"
+    convert one.png -sample "$((100 * n))%" enlarged$n.png
+    same big$n.png enlarged$n.png || fail "scale $n is not the 1 x picture in squares"
+done
+if "$tool" --scale 4 --out bad.png 2>err.txt; then fail "accepted scale 4"; fi
+grep -q "scale takes 1, 2 or 3" err.txt || fail "no clear message: $(cat err.txt)"
+
 # Bad events are refused with a usage message.
 if "$tool" --out bad.png jump:1,2 2>err.txt; then fail "accepted an unknown event"; fi
 grep -q "unknown event 'jump:1,2'" err.txt || fail "no clear message: $(cat err.txt)"

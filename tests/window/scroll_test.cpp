@@ -238,6 +238,92 @@ TEST_F(Scrolling, WheelMovesThreeStepsPerNotchThroughTheSameHandler) {
     EXPECT_EQ(events.size(), 3u);
 }
 
+TEST_F(Scrolling, KeysScrollThroughTheSameHandlerAsTheBar) {
+    using namespace ui::keys;
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int position;
+        std::vector<int> events;  // what the handler was told, one per key
+    };
+    const Case cases[] = {
+        {"down one step", {Down}, 1, {1}},
+        {"up at the top", {Up}, 0, {0}},
+        {"down, down, up", {Down, Down, Up}, 1, {1, 2, 1}},
+        {"page down is ten", {PageDown, PageDown}, 20, {10, 20}},
+        {"page down stops at the end", {End, PageUp, Down, PageDown, PageDown}, 100, {100, 90, 91, 100, 100}},
+        {"page up stops at the top", {Down, Down, Down, PageUp}, 0, {1, 2, 3, 0}},
+        {"end and home", {End, Home}, 0, {100, 0}},
+        {"down at the end", {End, Down}, 100, {100, 100}},
+        {"other keys do not scroll", {Space, Return, Escape, 0x10000 | 'j'}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        events.clear();
+        for (int code : c.keys) {
+            key(K::KeyDown, code);
+            key(K::KeyUp, code);
+        }
+        EXPECT_EQ(bar->Position(), c.position);
+        EXPECT_EQ(form->LastScrollPosition(), c.position);
+        EXPECT_EQ(offset(), -15 * c.position);
+        EXPECT_EQ(events, c.events);
+        EXPECT_TRUE(form->ConcursosScrollBox->Visible()) << "no key switches pages";
+        EXPECT_FALSE(form->Closed()) << "no key closes the window";
+    }
+}
+
+TEST_F(Scrolling, KeysLookLikeTheMouseDoingTheSame) {
+    for (int i = 0; i < 3; ++i) click(bar_point(17 + 300));
+    click(on_bar(bar->DownArrowRect()));  // released before the first repeat: no step
+    down(on_bar(bar->DownArrowRect()));
+    wait(10);
+    up(on_bar(bar->DownArrowRect()));
+    rest();
+    ASSERT_EQ(bar->Position(), 31);
+    const ui::Pixels by_mouse = frame();
+    SetUp();
+    for (int code : {ui::keys::PageDown, ui::keys::PageDown, ui::keys::PageDown, ui::keys::Down})
+        key(K::KeyDown, code);
+    EXPECT_EQ(frame().argb, by_mouse.argb) << "page and thumb in the same place";
+}
+
+TEST_F(Scrolling, KeysScrollOnlyWhileTheCompetitionsPageShows) {
+    click(centre(form->ProgramaButton));
+    rest();
+    events.clear();
+    key(K::KeyDown, ui::keys::End);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(form->LastScrollPosition(), 0);
+    EXPECT_TRUE(form->ProgramaScrollBox->Visible());
+    // Space on the focused section button still clicks it.
+    click(centre(form->ConcursosButton));
+    rest();
+    ASSERT_EQ(form->FocusedControl(), form->ConcursosButton);
+    key(K::KeyDown, ui::keys::PageDown);
+    key(K::KeyUp, ui::keys::PageDown);
+    EXPECT_EQ(bar->Position(), 10);
+    form->ConcursosScrollBox->SetVisible(false);
+    key(K::KeyDown, ui::keys::Space);
+    key(K::KeyUp, ui::keys::Space);
+    EXPECT_TRUE(form->ConcursosScrollBox->Visible()) << "space clicked the focused button";
+    EXPECT_EQ(offset(), -150);
+}
+
+TEST_F(Scrolling, KeysWaitWhileTheMouseHoldsTheThumb) {
+    const ui::TPoint start = on_bar(bar->ThumbRect());
+    down(start);
+    move(start.x, start.y + 93);
+    ASSERT_EQ(bar->Position(), 25);
+    key(K::KeyDown, ui::keys::End);
+    EXPECT_EQ(bar->Position(), 25) << "the thumb stays under the pointer";
+    up({start.x, start.y + 93});
+    key(K::KeyDown, ui::keys::End);
+    EXPECT_EQ(bar->Position(), 100);
+    expect_consistent();
+}
+
 TEST_F(Scrolling, AStepRepaintsOnlyThePage) {
     frame();
     click(bar_point(17 + 300));

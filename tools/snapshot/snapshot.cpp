@@ -4,11 +4,15 @@
 // and, on request, the control tree as JSON. For tests, documentation and
 // anyone without a screen.
 //
-//   infofile-snapshot [--out shot.png] [--tree tree.json] [--time] EVENT...
+//   infofile-snapshot [--out shot.png] [--tree tree.json] [--scale N] [--time] EVENT...
+//
+// --scale 1, 2 or 3 writes the picture as a screen of that density shows
+// it: every window pixel a square of N x N. Events stay in window pixels.
 //
 // Events (window coordinates):
 //   move:X,Y  down:X,Y[,left|right|middle]  up:X,Y[,button]  click:X,Y
-//   wheel:X,Y,NOTCHES  key:NAME  keydown:NAME  keyup:NAME  (NAME: space, return, escape, up, down)
+//   wheel:X,Y,NOTCHES  key:NAME  keydown:NAME  keyup:NAME
+//   (NAME: space, return, escape, up, down, pageup, pagedown, home, end)
 //   activate  deactivate  leave  wait:MS
 #include <png.h>
 #include <sys/resource.h>
@@ -26,6 +30,7 @@
 
 #include "ui/exception.h"
 #include "ui/null_platform.h"
+#include "ui/scale.h"
 #include "window/UnitInfoFile.h"
 
 namespace {
@@ -35,7 +40,7 @@ const auto kProcessStart = std::chrono::steady_clock::now();
 
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << "infofile-snapshot: " << problem << "\n"
-              << "usage: infofile-snapshot [--out shot.png] [--tree tree.json] [--time] EVENT...\n"
+              << "usage: infofile-snapshot [--out shot.png] [--tree tree.json] [--scale N] [--time] EVENT...\n"
               << "events: move:X,Y down:X,Y[,button] up:X,Y[,button] click:X,Y wheel:X,Y,N\n"
               << "        key:NAME keydown:NAME keyup:NAME activate deactivate leave wait:MS\n";
     std::exit(2);
@@ -63,6 +68,10 @@ int key_of(const std::string& name) {
     if (name == "escape") return ui::keys::Escape;
     if (name == "up") return ui::keys::Up;
     if (name == "down") return ui::keys::Down;
+    if (name == "pageup") return ui::keys::PageUp;
+    if (name == "pagedown") return ui::keys::PageDown;
+    if (name == "home") return ui::keys::Home;
+    if (name == "end") return ui::keys::End;
     usage("unknown key '" + name + "'");
 }
 
@@ -120,12 +129,18 @@ nlohmann::ordered_json tree(const ui::TControl* c) {
 int main(int argc, char** argv) {
     std::string out = "infofile.png", tree_path;
     bool timing = false;
+    int scale = 1;
     std::vector<std::string> events;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc) out = argv[++i];
         else if (a == "--tree" && i + 1 < argc) tree_path = argv[++i];
         else if (a == "--time") timing = true;
+        else if (a == "--scale" && i + 1 < argc) {
+            const std::string n = argv[++i];
+            if (n != "1" && n != "2" && n != "3") usage("--scale takes 1, 2 or 3, not '" + n + "'");
+            scale = n[0] - '0';
+        }
         else if (a == "--help" || a == "-h") usage("renders the window without a display");
         else if (a.rfind("--", 0) == 0) usage("unknown option '" + a + "'");
         else events.push_back(a);
@@ -187,7 +202,16 @@ int main(int argc, char** argv) {
             form.Update();
         }
         form.Update();
-        write_png(out, form.GetSurface().to_pixels());
+        const ui::Surface& surface = form.GetSurface();
+        if (scale == 1) {
+            write_png(out, surface.to_pixels());
+        } else {
+            ui::Pixels big{surface.width() * scale, surface.height() * scale, {}};
+            big.argb.resize(static_cast<std::size_t>(big.width) * big.height);
+            ui::EnlargeNearest(surface, ui::TRect{0, 0, surface.width(), surface.height()}, scale, big.argb.data(),
+                               big.width);
+            write_png(out, big);
+        }
         // Without --out the picture lands in the current folder: say where.
         std::printf("wrote %s\n", std::filesystem::absolute(out).c_str());
         if (!tree_path.empty()) {

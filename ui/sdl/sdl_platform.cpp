@@ -2,16 +2,21 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ui/exception.h"
+#include "ui/scale.h"
 #if defined(INFOFILE_X11)
 #  include "ui/sdl/x11_errors.h"
 #  include "ui/sdl/x11_motion.h"
 #  include "ui/sdl/x11_present.h"
+#  include "ui/sdl/x11_scale.h"
 #endif
 
 namespace ui::sdl {
@@ -24,8 +29,41 @@ int key_code(SDL_Keycode sym) {
         case SDLK_RETURN: return keys::Return;
         case SDLK_UP: return keys::Up;
         case SDLK_DOWN: return keys::Down;
+        case SDLK_PAGEUP: return keys::PageUp;
+        case SDLK_PAGEDOWN: return keys::PageDown;
+        case SDLK_HOME: return keys::Home;
+        case SDLK_END: return keys::End;
         default: return 0x10000 | (sym & 0xFFFF);
     }
+}
+
+// Puts areas of the logical surface on a device surface `scale` times its
+// size, each logical pixel a square of device pixels, in the device
+// surface's own pixel format. Returns the device rectangles written.
+std::vector<SDL_Rect> copy_scaled(const Surface& surface, const std::vector<TRect>& areas, int scale,
+                                  SDL_Surface* dst, std::vector<std::uint32_t>& scratch) {
+    std::vector<SDL_Rect> rects;
+    const TRect fits{0, 0, std::min(dst->w / scale, surface.width()), std::min(dst->h / scale, surface.height())};
+    const int bytes = dst->format->BytesPerPixel;
+    if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
+    for (const TRect& asked : areas) {
+        const TRect a = asked.intersect(fits);
+        if (a.empty()) continue;
+        const SDL_Rect d{a.left * scale, a.top * scale, a.width() * scale, a.height() * scale};
+        auto* dst_row = static_cast<std::uint8_t*>(dst->pixels) + d.y * dst->pitch + d.x * bytes;
+        if (scale == 1) {
+            SDL_ConvertPixels(d.w, d.h, SDL_PIXELFORMAT_ARGB8888, surface.row(a.top) + a.left, surface.width() * 4,
+                              dst->format->format, dst_row, dst->pitch);
+        } else {
+            scratch.resize(static_cast<std::size_t>(d.w) * d.h);
+            EnlargeNearest(surface, a, scale, scratch.data(), d.w);
+            SDL_ConvertPixels(d.w, d.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(), d.w * 4, dst->format->format,
+                              dst_row, dst->pitch);
+        }
+        rects.push_back(d);
+    }
+    if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+    return rects;
 }
 
 class SdlPlatform final : public Platform {
@@ -36,6 +74,11 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+#if defined(_WIN32)
+        // Real pixels and each monitor's own DPI, rather than the system
+        // enlarging a window it believes was drawn for 96 DPI.
+        SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
 #if defined(INFOFILE_X11)
         IgnoreStaleWakeupErrors();
 #endif
@@ -49,6 +92,7 @@ public:
             throw Exception("there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         }
         wayland_ = driver && std::strcmp(driver, "wayland") == 0;
+        headless_ = headless;
 #if defined(INFOFILE_X11)
         x11_ = driver && std::strcmp(driver, "x11") == 0;
         if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -63,8 +107,17 @@ public:
     }
 
     void CreateWindow(const WindowSpec& spec) override {
-        window_ = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width,
-                                   spec.height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        logical_ = {spec.width, spec.height};
+        const ScaleChoice choice = ChooseScale(scale_hints(0), spec.width, spec.height);
+        if (!choice.note.empty()) std::fprintf(stderr, "%s\n", choice.note.c_str());
+        scale_ = choice.scale;
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+        // The compositor tells a Wayland window its output's scale and takes
+        // sizes and pointer positions in its own logical units: there the
+        // buffer simply gets the output's density.
+        if (wayland_) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+        window_ = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   spec.width * scale_, spec.height * scale_, flags);
         if (!window_) throw Exception(std::string("cannot create the window: ") + SDL_GetError());
         if (spec.icon.width > 0) {
             SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -75,6 +128,9 @@ public:
                 SDL_FreeSurface(icon);
             }
         }
+#if defined(_WIN32)
+        display_ = std::max(0, SDL_GetWindowDisplayIndex(window_));
+#endif
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         SDL_GetWindowPosition(window_, &position_.x, &position_.y);
@@ -94,6 +150,7 @@ public:
     void Present(const Surface& surface, const std::vector<TRect>& areas) override {
         last_ = &surface;
         SDL_Surface* dst = SDL_GetWindowSurface(window_);
+        if (surface.width() <= 0 || surface.height() <= 0) return;
 #if defined(INFOFILE_X11)
         if (!dst && x11_) {
             // A display depth SDL has no pixel format for: draw through Xlib.
@@ -101,27 +158,28 @@ public:
             if (x11_present_) {
                 for (const TRect& a0 : areas) {
                     const TRect a = a0.intersect(TRect{0, 0, surface.width(), surface.height()});
-                    if (!a.empty()) x11_present_->Put(surface.row(0), surface.width(), a.left, a.top, a.width(), a.height());
+                    if (a.empty()) continue;
+                    if (scale_ == 1) {
+                        x11_present_->Put(surface.row(0), surface.width(), a.left, a.top, a.width(), a.height());
+                        continue;
+                    }
+                    const int stride = surface.width() * scale_;
+                    scratch_.resize(static_cast<std::size_t>(stride) * surface.height() * scale_);
+                    EnlargeNearest(surface, a, scale_, scratch_.data() + a.top * scale_ * stride + a.left * scale_,
+                                   stride);
+                    x11_present_->Put(scratch_.data(), stride, a.left * scale_, a.top * scale_, a.width() * scale_,
+                                      a.height() * scale_);
                 }
             }
             return;
         }
 #endif
         if (!dst) return;
-        // The window's own pixel format, whatever the display's depth: 16-bit
-        // displays have two bytes a pixel, not four.
-        const int bytes_per_pixel = dst->format->BytesPerPixel;
-        std::vector<SDL_Rect> rects;
-        SDL_LockSurface(dst);
-        for (const TRect& a0 : areas) {
-            const TRect a = a0.intersect(TRect{0, 0, std::min(dst->w, surface.width()), std::min(dst->h, surface.height())});
-            if (a.empty()) continue;
-            auto* dst_row = static_cast<std::uint8_t*>(dst->pixels) + a.top * dst->pitch + a.left * bytes_per_pixel;
-            SDL_ConvertPixels(a.width(), a.height(), SDL_PIXELFORMAT_ARGB8888, surface.row(a.top) + a.left,
-                              surface.width() * 4, dst->format->format, dst_row, dst->pitch);
-            rects.push_back(SDL_Rect{a.left, a.top, a.width(), a.height()});
-        }
-        SDL_UnlockSurface(dst);
+        // The window surface's own size says how many device pixels a logical
+        // one takes: scale_ here, or the output's scale where the compositor
+        // hands a high-density buffer to a window sized in its own units.
+        const int scale = std::max(1, std::min(dst->w / surface.width(), dst->h / surface.height()));
+        const std::vector<SDL_Rect> rects = copy_scaled(surface, areas, scale, dst, scratch_);
         if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
 
@@ -154,14 +212,25 @@ public:
         if (cursors_[index]) SDL_SetCursor(cursors_[index]);
     }
 
-    TPoint WindowPosition() override { return position_; }
+    // The widgets place the window in logical pixels like everything else.
+    TPoint WindowPosition() override { return {ToLogical(position_.x, scale_), ToLogical(position_.y, scale_)}; }
 
     bool MoveWindow(int left, int top) override {
         if (wayland_ || !window_) return false;
+        // A move of n logical pixels is n squares of device pixels. While the
+        // left button drags, the pointer's travel inside its square since the
+        // press is added, so the grabbed device pixel stays under the pointer
+        // and the window moves by exactly as many device pixels as the pointer.
+        const TPoint now = WindowPosition();
+        TPoint to{position_.x + (left - now.x) * scale_, position_.y + (top - now.y) * scale_};
+        if (buttons_ & (1u << SDL_BUTTON_LEFT)) {
+            to.x += last_remainder_.x - press_remainder_.x;
+            to.y += last_remainder_.y - press_remainder_.y;
+        }
         // Remember where we put it at once: motion events that follow are
         // relative to this position, before the window manager confirms it.
-        position_ = {left, top};
-        SDL_SetWindowPosition(window_, left, top);
+        position_ = to;
+        SDL_SetWindowPosition(window_, to.x, to.y);
         return true;
     }
 
@@ -181,7 +250,55 @@ public:
 private:
     static SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* p, void* self) {
         auto* me = static_cast<SdlPlatform*>(self);
-        return me->drag_area_ && me->drag_area_(p->x, p->y) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+        return me->drag_area_ && me->drag_area_(ToLogical(p->x, me->scale_), ToLogical(p->y, me->scale_))
+                   ? SDL_HITTEST_DRAGGABLE
+                   : SDL_HITTEST_NORMAL;
+    }
+
+    // What decides the scale on the display the window is (or will be) on.
+    ScaleHints scale_hints(int display) const {
+        ScaleHints hints;
+        if (const char* v = std::getenv("INFOFILE_SCALE")) hints.override_value = v;
+#if defined(INFOFILE_X11)
+        if (x11_) {
+            if (const char* v = std::getenv("GDK_SCALE")) hints.gdk_scale = v;
+            hints.dpi = XftDpi();
+        }
+#endif
+#if defined(_WIN32)
+        // Per-monitor aware, the monitor's own DPI: 96 is 100 %.
+        float dpi = 0;
+        if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0) hints.dpi = dpi;
+#endif
+        // The headless drivers' made-up display is no screen to fit into.
+        SDL_Rect usable{};
+        if (!headless_ && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+            hints.usable_width = usable.w;
+            hints.usable_height = usable.h;
+        }
+        return hints;
+    }
+
+#if defined(_WIN32)
+    // Windows gives each monitor its own DPI: follow the window to another one.
+    void follow_display() {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || display == display_) return;
+        display_ = display;
+        const int scale = ChooseScale(scale_hints(display), logical_.x, logical_.y).scale;
+        if (scale == scale_) return;
+        scale_ = scale;
+        SDL_SetWindowSize(window_, logical_.x * scale_, logical_.y * scale_);
+        if (last_) Present(*last_, {TRect{0, 0, last_->width(), last_->height()}});
+    }
+#endif
+
+    // Device pixels to logical ones; remembers where in its square the
+    // pointer is, for exact drags.
+    void pointer(int device_x, int device_y, InputEvent& out) {
+        out.x = ToLogical(device_x, scale_);
+        out.y = ToLogical(device_y, scale_);
+        last_remainder_ = {device_x - out.x * scale_, device_y - out.y * scale_};
     }
 
     static bool button_of(Uint8 b, TMouseButton& out) {
@@ -212,8 +329,9 @@ private:
             case SDL_SYSWMEVENT:
                 // While a button is held the program may be dragging its own
                 // window: take every motion as the server reported it.
-                if (x11_ && buttons_ != 0 && RawPointerMotion(e.syswm.msg, &out.x, &out.y)) {
+                if (int x = 0, y = 0; x11_ && buttons_ != 0 && RawPointerMotion(e.syswm.msg, &x, &y)) {
                     out.kind = K::MouseMove;
+                    pointer(x, y, out);
                     return true;
                 }
                 return false;
@@ -221,8 +339,7 @@ private:
             case SDL_MOUSEMOTION:
                 if (x11_ && buttons_ != 0) return false;  // came as a raw motion already
                 out.kind = K::MouseMove;
-                out.x = e.motion.x;
-                out.y = e.motion.y;
+                pointer(e.motion.x, e.motion.y, out);
                 return true;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -234,15 +351,17 @@ private:
                 buttons_ = down ? (buttons_ | bit) : (buttons_ & ~bit);
                 if (!down && buttons_ == 0) SDL_CaptureMouse(SDL_FALSE);
                 out.kind = down ? K::MouseDown : K::MouseUp;
-                out.x = e.button.x;
-                out.y = e.button.y;
+                pointer(e.button.x, e.button.y, out);
+                if (down && e.button.button == SDL_BUTTON_LEFT) press_remainder_ = last_remainder_;
                 return true;
             }
             case SDL_MOUSEWHEEL: {
                 if (e.wheel.y == 0) return false;
                 out.kind = K::Wheel;
                 out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-                SDL_GetMouseState(&out.x, &out.y);
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                pointer(x, y, out);
                 return true;
             }
             case SDL_KEYDOWN:
@@ -258,7 +377,15 @@ private:
                     case SDL_WINDOWEVENT_CLOSE: out.kind = K::CloseRequest; return true;
                     case SDL_WINDOWEVENT_MOVED:
                         position_ = {e.window.data1, e.window.data2};
+#if defined(_WIN32)
+                        follow_display();
+#endif
                         return false;
+#if defined(_WIN32)
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                        follow_display();
+                        return false;
+#endif
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -272,6 +399,15 @@ private:
 
     SDL_Window* window_ = nullptr;
     const Surface* last_ = nullptr;
+    std::vector<std::uint32_t> scratch_;  // one enlarged area on its way to the screen
+    int scale_ = 1;
+    TPoint logical_;  // the window's size in logical pixels
+    TPoint last_remainder_;   // device pixels into its logical pixel, of the last pointer event
+    TPoint press_remainder_;  // the same at the last left press
+#if defined(_WIN32)
+    int display_ = 0;
+#endif
+    bool headless_ = false;
     bool wayland_ = false;
     bool x11_ = false;
     unsigned buttons_ = 0;

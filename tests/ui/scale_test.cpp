@@ -1,0 +1,86 @@
+// Which scale the window gets, and how its pixels are enlarged.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/scale.h"
+
+namespace {
+
+TEST(Scale, ChosenFromTheDesktopAndFittedToTheScreen) {
+    struct Case {
+        const char* name;
+        ui::ScaleHints hints;
+        int scale;
+        bool note;  // a diagnostic says what was ignored
+    };
+    auto hints = [](std::string override_value, std::string gdk, double dpi, int w = 3840, int h = 2160) {
+        ui::ScaleHints s;
+        s.override_value = std::move(override_value);
+        s.gdk_scale = std::move(gdk);
+        s.dpi = dpi;
+        s.usable_width = w;
+        s.usable_height = h;
+        return s;
+    };
+    const Case cases[] = {
+        {"nothing known", hints("", "", 0), 1, false},
+        {"96 dpi", hints("", "", 96), 1, false},
+        {"120 dpi rounds down", hints("", "", 120), 1, false},
+        {"144 dpi rounds up", hints("", "", 144), 2, false},
+        {"192 dpi", hints("", "", 192), 2, false},
+        {"288 dpi", hints("", "", 288), 3, false},
+        {"480 dpi is at most 3", hints("", "", 480), 3, false},
+        {"72 dpi is at least 1", hints("", "", 72), 1, false},
+        {"GDK_SCALE over dpi", hints("", "1", 192), 1, false},
+        {"GDK_SCALE alone", hints("", "2", 0), 2, false},
+        {"GDK_SCALE not a number", hints("", "2x", 192), 2, false},
+        {"override over everything", hints("3", "1", 96), 3, false},
+        {"override to 1", hints("1", "2", 192), 1, false},
+        {"override 0 ignored", hints("0", "", 192), 2, true},
+        {"override 4 ignored", hints("4", "", 96), 1, true},
+        {"override words ignored", hints("two", "", 288), 3, true},
+        {"override negative ignored", hints("-2", "", 0), 1, true},
+        {"exactly fits at 2", hints("", "", 192, 1604, 1266), 2, false},
+        {"one pixel short falls back", hints("", "", 192, 1604, 1265), 1, false},
+        {"3 does not fit, 2 does", hints("3", "", 0, 1920, 1400), 2, false},
+        {"nothing fits: still 1", hints("", "", 288, 640, 480), 1, false},
+        {"unknown screen: no fitting", hints("", "", 288, 0, 0), 3, false},
+    };
+    for (const Case& c : cases) {
+        const ui::ScaleChoice got = ui::ChooseScale(c.hints, 802, 633);
+        EXPECT_EQ(got.scale, c.scale) << c.name;
+        EXPECT_EQ(!got.note.empty(), c.note) << c.name << ": '" << got.note << "'";
+    }
+}
+
+TEST(Scale, EnlargesEachPixelToASquareAndTouchesNothingElse) {
+    // Three by two, every pixel different; the area is the right two columns.
+    ui::Surface src(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) src.row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(y * 16 + x);
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE(scale);
+        const ui::TRect area{1, 0, 3, 2};
+        const int stride = area.width() * scale + 5;  // rows wider than the area
+        std::vector<std::uint32_t> dst(static_cast<std::size_t>(stride) * 2 * scale, 0xDEADBEEFu);
+        ui::EnlargeNearest(src, area, scale, dst.data(), stride);
+        for (int y = 0; y < 2 * scale; ++y)
+            for (int x = 0; x < stride; ++x) {
+                const std::uint32_t want =
+                    x < area.width() * scale ? src.pixel(area.left + x / scale, y / scale) : 0xDEADBEEFu;
+                ASSERT_EQ(dst[static_cast<std::size_t>(y) * stride + x], want) << x << "," << y;
+            }
+    }
+}
+
+TEST(Scale, DevicePixelsToLogicalRoundDown) {
+    struct Case {
+        int device, scale, logical;
+    };
+    for (const Case c : {Case{0, 2, 0}, Case{1, 2, 0}, Case{2, 2, 1}, Case{1603, 2, 801}, Case{-1, 2, -1},
+                         Case{-2, 2, -1}, Case{-3, 2, -2}, Case{-1, 3, -1}, Case{5, 3, 1}, Case{-7, 1, -7}})
+        EXPECT_EQ(ui::ToLogical(c.device, c.scale), c.logical) << c.device << " at " << c.scale;
+}
+
+}  // namespace
