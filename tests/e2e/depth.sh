@@ -8,18 +8,20 @@ source "$(dirname "$0")/lib.sh"
 
 CONCURSOS_BUTTON=(75 462)
 
-# Shows the competitions page on a 1024 x 768 display of the given depth and
-# saves the whole window as $E2E_WORK/depth-DEPTH.png.
+# Shows the competitions page on a display of the given depth, at scale 1 on
+# 1024 x 768 or at a larger one on a screen with room for it, and saves the
+# whole window as $E2E_WORK/depth-DEPTH.png (depth-DEPTH-xSCALE.png).
 shoot_at_depth() {
-    local depth=$1
-    xs_start "1024x768x$depth" || fatal "cannot start a ${depth}-bit virtual X display"
-    e2e_launch
-    xs_click "$WID" "${CONCURSOS_BUTTON[@]}"
-    xs_move "$WID" "${BACKGROUND_POINT[@]}"
+    local depth=$1 scale=${2:-1} screen=1024x768 name=depth-$1
+    if ((scale > 1)); then screen=1920x1440 name=depth-$depth-x$scale; fi
+    xs_start "$screen"x"$depth" || fatal "cannot start a ${depth}-bit virtual X display"
+    e2e_launch INFOFILE_SCALE="$scale"
+    xs_click "$WID" $((CONCURSOS_BUTTON[0] * scale)) $((CONCURSOS_BUTTON[1] * scale))
+    xs_move "$WID" $((BACKGROUND_POINT[0] * scale)) $((BACKGROUND_POINT[1] * scale))
     sleep 1 # the page and the button's rest state have been drawn by now
     # Through the window's own visual: on an 8-bit screen the root window's
     # is a colour-mapped one, which would misread the window's pixels.
-    import -silent -window "$WID" "$E2E_WORK/depth-$depth.png"
+    import -silent -window "$WID" "$E2E_WORK/$name.png"
     kill -TERM "$PROGRAM_PID"
     if e2e_wait_exit 20; then
         check "$depth-bit: exit code 0 after SIGTERM (got $PROGRAM_RC)" test "$PROGRAM_RC" -eq 0
@@ -57,6 +59,18 @@ for row in "16 6" "8 50"; do
     check "$depth-bit: every pixel within $tolerance% of the 24-bit window's (apart: $apart)" test "$apart" == 0
     colours=$(convert "$E2E_WORK/depth-$depth.png" -unique-colors -format '%w' info:)
     check "$depth-bit: the window shows the colours the display has, not a few (got $colours)" test "$colours" -ge 24
+done
+
+# At twice the size every window pixel is a square of four equal screen
+# pixels, and taking one of each gives the 1 x window of the same depth.
+for depth in 16 8; do
+    shoot_at_depth "$depth" 2
+    convert "$E2E_WORK/depth-$depth-x2.png" -sample 802x633! "$E2E_WORK/depth-$depth-x2-reduced.png"
+    convert "$E2E_WORK/depth-$depth-x2-reduced.png" -sample 200% "$E2E_WORK/depth-$depth-x2-squares.png"
+    check "$depth-bit at 2 x: every 2 x 2 square is one colour" \
+        xs_same_image "$E2E_WORK/depth-$depth-x2.png" "$E2E_WORK/depth-$depth-x2-squares.png"
+    check "$depth-bit at 2 x: one pixel of each square is the 1 x window" \
+        xs_same_image "$E2E_WORK/depth-$depth-x2-reduced.png" "$E2E_WORK/depth-$depth.png"
 done
 
 e2e_done
