@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
 
     app::StartupHooks hooks;
     // Pictures, fonts and layout need no display: they are made ready while
-    // the sound library loads and opens its output.
+    // the sound library loads and opens its output, and the display opens.
     hooks.build_window = [&] {
         application = std::make_unique<ui::TApplication>(platform, title);
         Application = application.get();
@@ -40,13 +40,11 @@ int main(int argc, char** argv) {
         Application->Initialize();
         Application->CreateForm(InfofileForm);
     };
-    hooks.run_window = [&] {
-        platform.Attach(ui::sdl::CreatePlatform());
-        Application->Run();
-    };
+    hooks.open_display = [&] { platform.Attach(ui::sdl::CreatePlatform()); };
+    hooks.run_window = [&] { Application->Run(); };
     hooks.show_exception = [&](const ui::Exception& e) {
-        // An error while building comes before the display was opened:
-        // open it now to show the message, if there is one.
+        // An error may come before the display was opened: open it now to
+        // show the message, if there is a display.
         if (!platform.Attached()) {
             try {
                 platform.Attach(ui::sdl::CreatePlatform());

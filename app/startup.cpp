@@ -3,14 +3,18 @@
 // anything. Every failure before the window is quiet: one line on stderr
 // for whoever started the program from a terminal, exit code 0.
 //
-// Loading the library and the module takes about as long as making the
-// window ready, and neither needs the other until the window is to show, so
-// the library's start runs on a thread of its own while this one builds.
+// Loading the library and the module, building the window and opening the
+// display each take a good part of the start, and none needs another until
+// the window is to show: the library starts on a thread of its own, the
+// window is built on another, and this one opens the display as soon as the
+// sound output is open (SDL, which the library uses too, is best started
+// one part at a time).
 #include "app/startup.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -210,25 +214,59 @@ private:
     std::thread thread_;  // last: starts once everything above is ready
 };
 
+// Runs a step on a thread of its own, keeping what it throws for later.
+class Background {
+public:
+    explicit Background(const std::function<void()>& step)
+        : thread_([this, &step] {
+              try {
+                  if (step) step();
+              } catch (...) {
+                  error_ = std::current_exception();
+              }
+          }) {}
+    ~Background() {
+        if (thread_.joinable()) thread_.join();
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    // Waits for the step; what it threw, if anything.
+    std::exception_ptr Finish() {
+        if (thread_.joinable()) thread_.join();
+        return error_;
+    }
+
+private:
+    std::exception_ptr error_;
+    std::thread thread_;  // last: starts once error_ is there
+};
+
 int Run(const char* library_name, const StartupHooks& hooks) {
     SoundStart sound(library_name);
+    Background build(hooks.build_window);
 
-    std::exception_ptr build_error;
-    try {
-        if (hooks.build_window) hooks.build_window();
-    } catch (...) {
-        build_error = std::current_exception();
-    }
     // Without sound the program ends here, quietly, whatever building did.
     if (!sound.WaitForOutput()) {
+        build.Finish();
         sound.Finish();
         return 0;
     }
-    if (build_error) {
-        sound.Finish();  // the music starts as it would have before the window
-        std::rethrow_exception(build_error);
+    std::exception_ptr display_error;
+    try {
+        if (hooks.open_display) hooks.open_display();
+    } catch (...) {
+        display_error = std::current_exception();
+    }
+    // Errors come out in the order the steps would have run one by one:
+    // the music starts, then the window is built, then it shows.
+    const std::exception_ptr build_error = build.Finish();
+    if (build_error || display_error) {
+        sound.Finish();
+        std::rethrow_exception(build_error ? build_error : display_error);
     }
 
+    // The music may still be loading while the window shows.
     if (hooks.run_window) hooks.run_window();
 
     sound.Finish();

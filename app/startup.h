@@ -10,11 +10,13 @@ namespace app {
 
 struct StartupHooks {
     // Builds the window without showing anything or opening the display
-    // (Initialize, CreateForm). Runs while the sound library starts on a
-    // thread of its own, and whether or not the sound output then opens.
+    // (Initialize, CreateForm). Runs on a thread of its own while the sound
+    // library starts, whether or not the sound output then opens.
     std::function<void()> build_window;
-    // Shows the window built and runs it until it closes (Run). Only once
-    // the sound output is open; the music may still be loading meanwhile.
+    // Opens the display, showing nothing yet. Runs on this thread once the
+    // sound output is open, while the window may still be being built.
+    std::function<void()> open_display;
+    // Shows the window built and runs it until it closes (Run).
     std::function<void()> run_window;
     std::function<void(const ui::Exception&)> show_exception;  // Application->ShowException
 };
@@ -27,14 +29,15 @@ extern const char* const kSoundLibraryName;
 // opens the sound output; then starts "invkp3.it" if it loads, and frees
 // the music and closes the output once the window is gone. The library's
 // calls are made in that order, one at a time, from a start-up thread and
-// then from this one, while this thread builds the window; the window shows
-// only once the output is open.
+// then from this one; the window is built meanwhile and shows only once the
+// output is open, while the music may still be loading.
 //
 // Without the library, any of its six calls, version 3.4 or later or an
 // open output, the window never runs and nothing is shown, not even an
 // error from building it; the reason goes to stderr. A ui::Exception
 // escaping any step goes to show_exception (once the music has been
-// started) and nothing is freed or closed after it; exceptions of any
+// started; a building error before a display error) and nothing is freed
+// or closed after it; exceptions of any
 // other type pass through. The library stays loaded until the process
 // ends. Returns 0.
 int RunInfoFile(const char* library_name, const StartupHooks& hooks);

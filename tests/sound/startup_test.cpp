@@ -36,33 +36,47 @@ std::vector<std::string> TakeCalls(const std::string& path) {
 }
 
 // Runs the program's start-up against `path`, noting which of the
-// library's calls came before the window started and which after it ended.
+// library's calls came before the display opened, before the window
+// started and after it ended.
 struct Outcome {
     std::vector<std::string> calls;  // every call, in order
+    std::vector<std::string> calls_before_display;
     std::vector<std::string> calls_before_window;
     std::vector<std::string> calls_after_window;
     bool built = false;
+    bool display_opened = false;
     bool window_ran = false;
     std::vector<std::string> errors_shown;
     int result = -1;
 };
 
-Outcome RunWith(const std::string& path, const std::function<void()>& window = {},
-                const std::function<void()>& build = {}) {
+struct Steps {
+    std::function<void()> build, display, window;
+};
+
+Outcome RunWith(const std::string& path, const Steps& steps = {}) {
     TakeCalls(path);  // forget anything an earlier test left behind
     Outcome run;
+    const auto take_calls = [&] {
+        for (std::string& call : TakeCalls(path)) run.calls.push_back(std::move(call));
+    };
     app::StartupHooks hooks;
     hooks.build_window = [&] {
         run.built = true;
-        if (build) build();
+        if (steps.build) steps.build();
+    };
+    hooks.open_display = [&] {
+        run.display_opened = true;
+        take_calls();
+        run.calls_before_display = run.calls;
+        if (steps.display) steps.display();
     };
     hooks.run_window = [&] {
         run.window_ran = true;
-        for (std::string& call : TakeCalls(path)) run.calls.push_back(std::move(call));
+        take_calls();
         run.calls_before_window = run.calls;
-        if (window) window();
-        // The music may still have been starting while the window ran.
-        for (std::string& call : TakeCalls(path)) run.calls.push_back(std::move(call));
+        if (steps.window) steps.window();
+        take_calls();  // the music may still have been starting while the window ran
     };
     hooks.show_exception = [&](const ui::Exception& e) { run.errors_shown.push_back(e.what()); };
     run.result = app::RunInfoFile(path.c_str(), hooks);
@@ -87,15 +101,17 @@ void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.variant; }
 
 class StartupSequence : public testing::TestWithParam<StartupCase> {};
 
-// The window is built while the library starts, whatever becomes of it; it
-// shows only once the output is open (the music may still be starting
-// then), and the music is freed and the output closed once it is gone.
+// The window is built while the library starts, whatever becomes of it;
+// the display opens and the window shows only once the output is open (the
+// music may still be starting then), and the music is freed and the output
+// closed once the window is gone.
 TEST_P(StartupSequence, MakesExactlyTheseCalls) {
     const StartupCase& c = GetParam();
     const Outcome run = RunWith(FakeLibrary(c.variant));
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.calls, c.calls);
     EXPECT_TRUE(run.built);
+    EXPECT_EQ(run.display_opened, c.window);
     EXPECT_EQ(run.window_ran, c.window);
     EXPECT_TRUE(run.errors_shown.empty());
     if (!c.window || run.calls != c.calls) return;
@@ -103,7 +119,7 @@ TEST_P(StartupSequence, MakesExactlyTheseCalls) {
     const auto init = std::find(c.calls.begin(), c.calls.end(), kInit);
     ASSERT_NE(init, c.calls.end());
     const std::size_t until_init = static_cast<std::size_t>(init - c.calls.begin()) + 1;
-    ASSERT_GE(run.calls_before_window.size(), until_init) << "the window started before the output was open";
+    ASSERT_GE(run.calls_before_display.size(), until_init) << "the display opened before the output";
     EXPECT_TRUE(std::equal(run.calls_before_window.begin(), run.calls_before_window.end(), c.calls.begin()));
     std::vector<std::string> releases;
     for (const std::string& call : c.calls)
@@ -135,28 +151,38 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"lacks_FMUSIC_FreeSong", {}, false}, StartupCase{"lacks_FSOUND_Close", {}, false}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.variant); });
 
-// Building fails: with sound that is an error like any other, shown once
-// the music has started, and nothing is released; without sound the
-// program ends as quietly as if building had never begun.
-TEST(Startup, AnErrorWhileBuildingIsShownOnlyWhenThereIsSound) {
+// Building the window or opening the display fails: with sound that is an
+// error like any other, shown once the music has started (building's
+// first, as it would have come first), and nothing is released; without
+// sound the program ends as quietly as if neither had begun.
+TEST(Startup, AnErrorBeforeTheWindowIsShownOnlyWhenThereIsSound) {
+    const std::string bad_picture = "picture 'fondo.jpg': premature end of data";
+    const std::string no_display = "there is no display to show the window on";
+    const auto fails = [](const std::string& message) { return [message] { throw ui::Exception(message); }; };
+    const std::vector<std::string> music_started = {"FSOUND_GetVersion", kInit, "FMUSIC_LoadSong(invkp3.it)",
+                                                    "FMUSIC_PlaySong(song)"};
     struct Case {
+        const char* what;
         const char* variant;
+        Steps steps;
         std::vector<std::string> calls;
-        bool shown;
+        std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"complete", {"FSOUND_GetVersion", kInit, "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)"}, true},
-        {"init_slow_fails", {"FSOUND_GetVersion", kInit}, false},
-        {"lacks_FSOUND_Close", {}, false},
+        {"building fails", "complete", {fails(bad_picture), {}, {}}, music_started, {bad_picture}},
+        {"the display does not open", "complete", {{}, fails(no_display), {}}, music_started, {no_display}},
+        {"both", "complete", {fails(bad_picture), fails(no_display), {}}, music_started, {bad_picture}},
+        {"building fails, no output", "init_slow_fails", {fails(bad_picture), {}, {}},
+         {"FSOUND_GetVersion", kInit}, {}},
+        {"building fails, no library", "lacks_FSOUND_Close", {fails(bad_picture), {}, {}}, {}, {}},
     };
-    const std::string message = "picture 'fondo.jpg': premature end of data";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.variant);
-        const Outcome run = RunWith(FakeLibrary(c.variant), {}, [&] { throw ui::Exception(message); });
+        SCOPED_TRACE(c.what);
+        const Outcome run = RunWith(FakeLibrary(c.variant), c.steps);
         EXPECT_EQ(run.result, 0);
         EXPECT_FALSE(run.window_ran);
         EXPECT_EQ(run.calls, c.calls);
-        EXPECT_EQ(run.errors_shown, c.shown ? std::vector<std::string>{message} : std::vector<std::string>{});
+        EXPECT_EQ(run.errors_shown, c.shown);
     }
 }
 
@@ -173,7 +199,8 @@ TEST(Startup, WithoutTheLibraryTheWindowNeverRuns) {
 }
 
 TEST(Startup, AnErrorFromTheWindowIsShownAndNothingIsReleased) {
-    const Outcome run = RunWith(FakeLibrary("complete"), [] { throw ui::Exception("Canvas does not allow drawing"); });
+    const Outcome run =
+        RunWith(FakeLibrary("complete"), {{}, {}, [] { throw ui::Exception("Canvas does not allow drawing"); }});
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.errors_shown, std::vector<std::string>{"Canvas does not allow drawing"});
     const std::vector<std::string> until_window(kWholeRun.begin(), kWholeRun.begin() + 4);
