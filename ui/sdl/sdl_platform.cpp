@@ -79,6 +79,10 @@ public:
         // enlarging a window it believes was drawn for 96 DPI.
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 #endif
+        // A brochure has no reason to keep the screen awake, and not asking
+        // saves SDL's screen-saver calls to the X server and over D-Bus at
+        // start-up.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 #if defined(INFOFILE_X11)
         IgnoreStaleWakeupErrors();
 #endif
