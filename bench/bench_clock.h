@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 static double bench_ms_since_launch(void) {
@@ -15,13 +16,22 @@ static double bench_ms_since_launch(void) {
     return ((double)now.tv_sec * 1e9 + (double)now.tv_nsec - strtod(t0, NULL)) / 1e6;
 }
 
+/* CPU time the whole process has used so far, all threads, in ms. On a
+ * loaded machine this moves far less than the wall time does. */
+static double bench_cpu_ms(void) {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 /* One line on stderr, once, for whole_process.sh to pick up. */
 static void bench_report_first_frame(void) {
     static int reported;
     if (reported) return;
     reported = 1;
     const double ms = bench_ms_since_launch();
-    if (ms >= 0) fprintf(stderr, "first-frame-ms %.2f\n", ms);
+    if (ms >= 0) fprintf(stderr, "first-frame-ms %.2f cpu-ms %.2f\n", ms, bench_cpu_ms());
 }
 
 #endif

@@ -56,14 +56,30 @@ void FullRepaint(benchmark::State& state) {
 }
 BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
 
-void CreateWindow(benchmark::State& state) {
+// Building the window: resource, pictures, fonts, every control; no paint.
+void WindowConstruction(benchmark::State& state) {
     for (auto _ : state) {
         TInfofileForm form(nullptr);
-        form.PaintAll();
-        benchmark::DoNotOptimize(form.GetSurface().pixels().data());
+        benchmark::DoNotOptimize(&form);
     }
 }
-BENCHMARK(CreateWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowConstruction)->Unit(benchmark::kMillisecond);
+
+// The first full paint of a window just built, which also renders every
+// glyph for the first time; a later full repaint is FullRepaint.
+void FirstFullPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<TInfofileForm>(nullptr);
+        state.ResumeTiming();
+        form->PaintAll();
+        benchmark::DoNotOptimize(form->GetSurface().pixels().data());
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstFullPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

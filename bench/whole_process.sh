@@ -65,25 +65,26 @@ stop() {
 }
 
 # first_frame <folder> <program> [VAR=value...]: one launch; prints the
-# milliseconds from launch to the first frame on the display.
+# milliseconds from launch to the first frame on the display, and the CPU
+# time the process had used by then (all its threads).
 first_frame() {
     start "$@" "$probe"
-    local ms=""
+    local line=""
     for _ in $(seq 400); do
-        ms=$(grep -o -m1 'first-frame-ms [0-9.]*' "$work/stderr" | cut -d' ' -f2) || true
-        [[ -n $ms ]] && break
+        line=$(grep -o -m1 'first-frame-ms [0-9.]* cpu-ms [0-9.]*' "$work/stderr") || true
+        [[ -n $line ]] && break
         xs_alive "$pid" || break
         sleep 0.025
     done
     stop
     sleep 0.2 # let the window manager forget the window
-    [[ -n $ms ]] || { echo "no first frame from $2: $(cat "$work/stderr")" >&2; exit 1; }
-    echo "$ms"
+    [[ -n $line ]] || { echo "no first frame from $2: $(cat "$work/stderr")" >&2; exit 1; }
+    echo "$line" | cut -d' ' -f2,4
 }
 
-# stats <file>: "median p25 p75" of the numbers in the file.
+# stats <file> [column]: "median p25 p75" of a column of numbers.
 stats() {
-    sort -g "$1" | awk '{ v[NR] = $1 } END {
+    cut -d' ' -f"${2:-1}" "$1" | sort -g | awk '{ v[NR] = $1 } END {
         n = NR
         printf "%.1f %.1f %.1f\n", v[int((n + 1) / 2)], v[int((n + 3) / 4)], v[int((3 * n + 3) / 4)] }'
 }
@@ -105,28 +106,30 @@ compare() {
     for ((i = 0; i < n; i++)); do
         IFS='|' read -r label rest <<<"${variants[i]}"
         read -r median p25 p75 <<<"$(stats "$work/times.$i")"
+        read -r cpu _ <<<"$(stats "$work/times.$i" 2)"
         [[ -z $base_median ]] && base_median=$median
-        printf "%-34s median %7.1f ms  (quartiles %6.1f - %6.1f)" "$label" "$median" "$p25" "$p75"
+        printf "%-34s median %7.1f ms  (quartiles %6.1f - %6.1f)  CPU %6.1f ms" "$label" "$median" "$p25" "$p75" "$cpu"
         if ((i > 0)); then awk -v a="$median" -v b="$base_median" 'BEGIN { printf "   %+6.1f ms against the first", a - b }'; fi
         echo
-        echo "$median" >"$work/median.$i"
+        echo "$median $cpu" >"$work/median.$i"
     done
 }
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 if [[ $mode == --hints ]]; then
-    # Each hint the program sets, with SDL's own default for it.
-    hints=(
-        SDL_VIDEO_ALLOW_SCREENSAVER=0
-        SDL_VIDEO_X11_NET_WM_PING=1
-        SDL_MOUSE_AUTO_CAPTURE=1
-    )
-    echo "== What each SDL hint saves ($rounds alternating rounds, load $(load)) =="
+    echo "== What SDL hints save ($rounds alternating rounds, load $(load)) =="
     variants=("InfoFile as built|$bin|./InfoFile|${audio[*]}")
-    for h in "${hints[@]}"; do variants+=("without it: $h|$bin|./InfoFile|${audio[*]} $h"); done
+    # Each hint the program sets, given back its SDL default.
+    for h in SDL_VIDEO_ALLOW_SCREENSAVER=0; do
+        variants+=("without ours: $h|$bin|./InfoFile|${audio[*]} $h")
+    done
+    # Hints that could switch off more, which the program does not set.
+    for h in SDL_VIDEO_X11_XRANDR=0 SDL_VIDEO_X11_NET_WM_PING=0; do
+        variants+=("with also: $h|$bin|./InfoFile|${audio[*]} $h")
+    done
     compare "${variants[@]}"
-    echo "(a positive difference is what the hint saves)"
+    echo "(against the first: positive means slower than the program as built)"
     exit 0
 fi
 
@@ -135,9 +138,13 @@ compare \
     "InfoFile|$bin|./InfoFile|${audio[*]}" \
     "bare SDL window|$bin|./bench_bare_sdl_window|" \
     "plain Xlib window|$bin|./bench_bare_xlib_window|"
-info=$(cat "$work/median.0") sdl=$(cat "$work/median.1") xlib=$(cat "$work/median.2")
+read -r info info_cpu <"$work/median.0"
+read -r sdl sdl_cpu <"$work/median.1"
+read -r xlib xlib_cpu <"$work/median.2"
 awk -v i="$info" -v s="$sdl" -v x="$xlib" 'BEGIN {
-    printf "InfoFile / bare SDL %.2f x   InfoFile / Xlib %.1f x   bare SDL / Xlib %.1f x\n", i / s, i / x, s / x }'
+    printf "time: InfoFile / bare SDL %.2f x   InfoFile / Xlib %.1f x   bare SDL / Xlib %.1f x\n", i / s, i / x, s / x }'
+awk -v i="$info_cpu" -v s="$sdl_cpu" -v x="$xlib_cpu" 'BEGIN {
+    printf "CPU:  InfoFile / bare SDL %.2f x   InfoFile / Xlib %.1f x   bare SDL / Xlib %.1f x\n", i / s, i / x, s / x }'
 echo "(load at end $(load))"
 
 ticks=$(getconf CLK_TCK)
