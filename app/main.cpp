@@ -12,6 +12,10 @@
 #include "window/UnitInfoFile.h"
 #include "window/embedded.h"
 
+#if defined(__GLIBC__)
+#  include <malloc.h>
+#endif
+
 namespace {
 
 ui::TApplication* Application = nullptr;
@@ -26,6 +30,12 @@ std::string program_title(const char* argv0) {
 
 int main(int argc, char** argv) {
     (void)argc;
+#if defined(__GLIBC__)
+    // One heap for all threads: what the start-up threads free is then
+    // reused by the window, instead of each thread keeping an arena of its
+    // own for the life of the program.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     app::LatePlatform platform;
     std::unique_ptr<ui::TApplication> application;
     const std::string title = program_title(argv[0]);
@@ -41,7 +51,14 @@ int main(int argc, char** argv) {
         Application->CreateForm(InfofileForm);
     };
     hooks.open_display = [&] { platform.Attach(ui::sdl::CreatePlatform()); };
-    hooks.run_window = [&] { Application->Run(); };
+    hooks.run_window = [&] {
+#if defined(__GLIBC__)
+        // Building left freed pages behind (the resource text, decoders'
+        // buffers); hand them back before the window settles in for good.
+        malloc_trim(0);
+#endif
+        Application->Run();
+    };
     hooks.show_exception = [&](const ui::Exception& e) {
         // An error may come before the display was opened: open it now to
         // show the message, if there is a display.
