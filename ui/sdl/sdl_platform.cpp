@@ -22,6 +22,37 @@
 namespace ui::sdl {
 namespace {
 
+// Drivers whose window surface is plain memory that the driver itself puts
+// on the screen (shared memory on X11, a DIB on Windows). There software
+// presentation is the fast way: asking SDL for acceleration would route the
+// same pixels through a GL context, which costs a first frame many times
+// slower and a handful of threads without a GPU.
+bool has_software_framebuffer(const char* driver) {
+    for (const char* d : {"x11", "windows", "offscreen", "dummy"})
+        if (std::strcmp(driver, d) == 0) return true;
+    return false;
+}
+
+bool says_software(const char* hint) {
+    return hint && (std::strcmp(hint, "0") == 0 || SDL_strcasecmp(hint, "false") == 0 ||
+                    SDL_strcasecmp(hint, "software") == 0);
+}
+
+// How the window's pixels reach the screen, chosen once the driver is known
+// and before any window exists (SDL reads the hint when it first builds a
+// window surface).
+void choose_presentation(const char* driver) {
+    if (has_software_framebuffer(driver)) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    } else if (says_software(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))) {
+        // Wayland (and KMS) have no software surface at all: the window
+        // surface exists only as a streaming texture of SDL's renderer, so a
+        // request for software from the environment would leave the window
+        // without a single frame.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_OVERRIDE);
+    }
+}
+
 int key_code(SDL_Keycode sym) {
     switch (sym) {
         case SDLK_SPACE: return keys::Space;
@@ -69,9 +100,6 @@ std::vector<SDL_Rect> copy_scaled(const Surface& surface, const std::vector<TRec
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() {
-        // Software presentation straight to the window: no GL context for a
-        // program that paints every pixel itself.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 #if defined(_WIN32)
@@ -95,6 +123,7 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             throw Exception("there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         }
+        choose_presentation(driver ? driver : "");
         wayland_ = driver && std::strcmp(driver, "wayland") == 0;
         headless_ = headless;
 #if defined(INFOFILE_X11)
@@ -138,6 +167,9 @@ public:
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         SDL_GetWindowPosition(window_, &position_.x, &position_.y);
+        // Better to stop with a reason now than to run with music and no
+        // window: the first frame would have nowhere to go.
+        window_surface();
     }
 
     void DestroyWindow() override {
@@ -153,32 +185,27 @@ public:
 
     void Present(const Surface& surface, const std::vector<TRect>& areas) override {
         last_ = &surface;
-        SDL_Surface* dst = SDL_GetWindowSurface(window_);
         if (surface.width() <= 0 || surface.height() <= 0) return;
+        SDL_Surface* dst = window_surface();
 #if defined(INFOFILE_X11)
-        if (!dst && x11_) {
-            // A display depth SDL has no pixel format for: draw through Xlib.
-            if (!x11_present_) x11_present_ = X11Presenter::Create(window_);
-            if (x11_present_) {
-                for (const TRect& a0 : areas) {
-                    const TRect a = a0.intersect(TRect{0, 0, surface.width(), surface.height()});
-                    if (a.empty()) continue;
-                    if (scale_ == 1) {
-                        x11_present_->Put(surface.row(0), surface.width(), a.left, a.top, a.width(), a.height());
-                        continue;
-                    }
-                    const int stride = surface.width() * scale_;
-                    scratch_.resize(static_cast<std::size_t>(stride) * surface.height() * scale_);
-                    EnlargeNearest(surface, a, scale_, scratch_.data() + a.top * scale_ * stride + a.left * scale_,
-                                   stride);
-                    x11_present_->Put(scratch_.data(), stride, a.left * scale_, a.top * scale_, a.width() * scale_,
-                                      a.height() * scale_);
+        if (!dst) {
+            for (const TRect& a0 : areas) {
+                const TRect a = a0.intersect(TRect{0, 0, surface.width(), surface.height()});
+                if (a.empty()) continue;
+                if (scale_ == 1) {
+                    x11_present_->Put(surface.row(0), surface.width(), a.left, a.top, a.width(), a.height());
+                    continue;
                 }
+                const int stride = surface.width() * scale_;
+                scratch_.resize(static_cast<std::size_t>(stride) * surface.height() * scale_);
+                EnlargeNearest(surface, a, scale_, scratch_.data() + a.top * scale_ * stride + a.left * scale_,
+                               stride);
+                x11_present_->Put(scratch_.data(), stride, a.left * scale_, a.top * scale_, a.width() * scale_,
+                                  a.height() * scale_);
             }
             return;
         }
 #endif
-        if (!dst) return;
         // The window surface's own size says how many device pixels a logical
         // one takes: scale_ here, or the output's scale where the compositor
         // hands a high-density buffer to a window sized in its own units.
@@ -252,6 +279,24 @@ public:
     }
 
 private:
+    // Where the frames go: the window surface, or null when they are drawn
+    // through Xlib instead. Without either the window could never show
+    // anything, which is an error rather than an invisible program.
+    SDL_Surface* window_surface() {
+#if defined(INFOFILE_X11)
+        if (x11_present_) return nullptr;
+#endif
+        SDL_ClearError();
+        if (SDL_Surface* s = SDL_GetWindowSurface(window_)) return s;
+        const std::string why = SDL_GetError();
+#if defined(INFOFILE_X11)
+        // A display depth SDL has no pixel format for: draw through Xlib.
+        if (x11_ && (x11_present_ = X11Presenter::Create(window_))) return nullptr;
+#endif
+        throw Exception(std::string("cannot draw into the window (video driver ") + SDL_GetCurrentVideoDriver() +
+                        "): " + (why.empty() ? "the driver gives the window no surface" : why));
+    }
+
     static SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* p, void* self) {
         auto* me = static_cast<SdlPlatform*>(self);
         return me->drag_area_ && me->drag_area_(ToLogical(p->x, me->scale_), ToLogical(p->y, me->scale_))
