@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool imagemagick x11-utils desktop-file-utils python3
+  # the end-to-end tests under Wayland: a headless compositor, pointer input, screenshots
+  sway wayvnc grim
   # the headless run turns the recorded music into a WAV file
   sox
   # the package: cpack finds shared objects with file; the checks
