@@ -145,11 +145,7 @@ void TControl::SetColor(TColor c) {
     Invalidate();
 }
 
-void TControl::SetParentColor(bool v) {
-    if (v == parent_color_) return;
-    parent_color_ = v;
-    Invalidate();
-}
+void TControl::SetParentColor(bool v) { assign(parent_color_, v); }
 
 const TFont& TControl::Font() const {
     if (parent_font_ && parent_) return parent_->Font();

@@ -146,6 +146,22 @@ public:
     TNotifyEvent OnMouseLeave;
 
 protected:
+    // The one way a setter changes what the control paints: assigns the
+    // field and marks the control for repainting only when the value changed.
+    // Returns whether it did.
+    template <typename T>
+    bool assign(T& field, const T& value) {
+        if (field == value) return false;
+        field = value;
+        Invalidate();
+        return true;
+    }
+
+    // Whether the parent shows through where the control paints no background.
+    // Published by the classes that have it.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool v) { assign(transparent_, v); }
+
     virtual void Click();
     // Lays out aligned children again (after a resize or a scroll).
     void Realign();
@@ -156,6 +172,7 @@ protected:
     void ShiftChildren(int dx, int dy);
 
     std::string caption_;
+    bool transparent_ = false;
 
 private:
     friend class TForm;

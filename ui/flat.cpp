@@ -7,6 +7,25 @@
 
 namespace ui {
 
+// ================================================================ the flat face
+
+void PaintFlatFace(Canvas& canvas, const TRect& r, const TFlatColors& colors, TFlatLook look) {
+    switch (look) {
+        case TFlatLook::Down:
+            canvas.fill_rect(r, to_argb(colors.down));
+            canvas.frame3d(r, to_argb(colors.shadow), to_argb(colors.highlight));
+            break;
+        case TFlatLook::Hot:
+            canvas.fill_rect(r, to_argb(colors.focused));
+            canvas.frame3d(r, to_argb(colors.highlight), to_argb(colors.shadow));
+            break;
+        case TFlatLook::Normal:
+            canvas.fill_rect(r, to_argb(colors.face));
+            canvas.frame(r, to_argb(colors.border));
+            break;
+    }
+}
+
 // ================================================================ TFlatButton
 
 TFlatButton::TFlatButton() {
@@ -14,24 +33,12 @@ TFlatButton::TFlatButton() {
     glyph_.OnChange = [this] { Invalidate(); };
 }
 
-void TFlatButton::set_mouse_in(bool v) {
-    if (v == mouse_in_) return;
-    mouse_in_ = v;
-    Invalidate();
-}
-
 void TFlatButton::Paint(Canvas& canvas) {
-    const TRect r = ClientRect();
-    if (Down()) {
-        canvas.fill_rect(r, to_argb(color_down_));
-        canvas.frame3d(r, to_argb(color_shadow_), to_argb(color_highlight_));
-    } else if (mouse_in_ && !pressed_) {
-        canvas.fill_rect(r, to_argb(color_focused_));
-        canvas.frame3d(r, to_argb(color_highlight_), to_argb(color_shadow_));
-    } else {
-        canvas.fill_rect(r, to_argb(Color()));
-        canvas.frame(r, to_argb(color_border_));
-    }
+    // Pressed with the pointer gone: at rest until the pointer comes back.
+    const TFlatLook look = Down() ? TFlatLook::Down : mouse_in_ && !pressed_ ? TFlatLook::Hot : TFlatLook::Normal;
+    TFlatColors colors = colors_;
+    colors.face = Color();
+    PaintFlatFace(canvas, ClientRect(), colors, look);
     if (glyph_.Empty()) return;
     const Pixels& g = glyph_.GetPixels();
     const int shift = Down() ? 1 : 0;
@@ -42,34 +49,28 @@ void TFlatButton::Paint(Canvas& canvas) {
 }
 
 void TFlatButton::mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) {
-    set_mouse_in(HitTest(x, y));
-    if (button == TMouseButton::mbLeft && !pressed_) {
-        pressed_ = true;
-        Invalidate();
-    }
+    assign(mouse_in_, HitTest(x, y));
+    if (button == TMouseButton::mbLeft) assign(pressed_, true);
     TControl::mouse_down_event(button, shift, x, y);
 }
 
 void TFlatButton::mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) {
-    if (button == TMouseButton::mbLeft && pressed_) {
-        pressed_ = false;
-        Invalidate();
-    }
+    if (button == TMouseButton::mbLeft) assign(pressed_, false);
     TControl::mouse_up_event(button, shift, x, y);
 }
 
 void TFlatButton::mouse_move_event(TShiftState shift, int x, int y) {
-    if (pressed_) set_mouse_in(HitTest(x, y));
+    if (pressed_) assign(mouse_in_, HitTest(x, y));
     TControl::mouse_move_event(shift, x, y);
 }
 
 void TFlatButton::mouse_enter_event() {
-    set_mouse_in(true);
+    assign(mouse_in_, true);
     TControl::mouse_enter_event();
 }
 
 void TFlatButton::mouse_leave_event() {
-    set_mouse_in(false);
+    assign(mouse_in_, false);
     TControl::mouse_leave_event();
 }
 
@@ -79,29 +80,14 @@ void TFlatButton::key_up_event(int key, TShiftState) {
 
 // Whatever took the mouse away also took the pointer: the button is at rest.
 void TFlatButton::capture_lost_event() {
-    if (pressed_) {
-        pressed_ = false;
-        Invalidate();
-    }
-    set_mouse_in(false);
+    assign(pressed_, false);
+    assign(mouse_in_, false);
     TControl::capture_lost_event();
 }
 
 // ================================================================ TFlatPanel
 
 TFlatPanel::TFlatPanel() { SetColor(clBtnFace); }
-
-void TFlatPanel::SetTransparent(bool v) {
-    if (v == transparent_) return;
-    transparent_ = v;
-    Invalidate();
-}
-
-void TFlatPanel::SetColorBorder(TColor c) {
-    if (c == color_border_) return;
-    color_border_ = c;
-    Invalidate();
-}
 
 void TFlatPanel::Paint(Canvas& canvas) {
     if (!transparent_) canvas.fill_rect(ClientRect(), to_argb(Color()));
@@ -118,10 +104,7 @@ TFlatScrollbar::TFlatScrollbar() {
 TFlatScrollbar::~TFlatScrollbar() { stop_repeat(); }
 
 void TFlatScrollbar::SetPosition(int position) {
-    position = std::clamp(position, min_, max_);
-    if (position == position_) return;
-    position_ = position;
-    Invalidate();
+    assign(position_, std::clamp(position, min_, max_));
 }
 
 int TFlatScrollbar::thumb_top_for(int position) const {
@@ -146,12 +129,6 @@ TFlatScrollbar::Part TFlatScrollbar::part_at(int x, int y) const {
 void TFlatScrollbar::user_set(int position) {
     SetPosition(position);
     if (OnScroll) OnScroll(this, position_);
-}
-
-void TFlatScrollbar::set_hot(Part p) {
-    if (p == hot_) return;
-    hot_ = p;
-    Invalidate();
 }
 
 void TFlatScrollbar::stop_repeat() {
@@ -203,7 +180,7 @@ void TFlatScrollbar::mouse_move_event(TShiftState shift, int x, int y) {
     }
     if (pressed_ != Part::None) return;
     const Part part = part_at(x, y);
-    set_hot(part == Part::Track ? Part::None : part);
+    assign(hot_, part == Part::Track ? Part::None : part);
     // The thumb reports the position whenever the pointer moves over it.
     if (part == Part::Thumb) user_set(position_);
 }
@@ -221,7 +198,7 @@ void TFlatScrollbar::mouse_up_event(TMouseButton button, TShiftState shift, int 
 
 void TFlatScrollbar::mouse_leave_event() {
     TControl::mouse_leave_event();
-    if (pressed_ == Part::None) set_hot(Part::None);
+    if (pressed_ == Part::None) assign(hot_, Part::None);
 }
 
 void TFlatScrollbar::capture_lost_event() {
@@ -280,29 +257,19 @@ void draw_block_arrow(Canvas& canvas, const TRect& button, bool up, int shift) {
 
 }  // namespace
 
+TFlatLook TFlatScrollbar::look_of(Part part) const {
+    if (pressed_ == part) return TFlatLook::Down;
+    if (hot_ == part) return TFlatLook::Hot;
+    return TFlatLook::Normal;
+}
+
 void TFlatScrollbar::Paint(Canvas& canvas) {
     canvas.fill_rect(TrackRect(), to_argb(track_color_));
-    auto paint_button = [&](const TRect& r, Part part, TColor face, TColor focused, TColor down, TColor border,
-                            TColor hi, TColor shadow) {
-        if (pressed_ == part) {
-            canvas.fill_rect(r, to_argb(down));
-            canvas.frame3d(r, to_argb(shadow), to_argb(hi));
-        } else if (hot_ == part) {
-            canvas.fill_rect(r, to_argb(focused));
-            canvas.frame3d(r, to_argb(hi), to_argb(shadow));
-        } else {
-            canvas.fill_rect(r, to_argb(face));
-            canvas.frame(r, to_argb(border));
-        }
-    };
-    paint_button(UpArrowRect(), Part::Up, button_color_, button_focused_color_, button_down_color_,
-                 button_border_color_, button_highlight_color_, button_shadow_color_);
-    paint_button(DownArrowRect(), Part::Down, button_color_, button_focused_color_, button_down_color_,
-                 button_border_color_, button_highlight_color_, button_shadow_color_);
+    PaintFlatFace(canvas, UpArrowRect(), arrow_colors_, look_of(Part::Up));
+    PaintFlatFace(canvas, DownArrowRect(), arrow_colors_, look_of(Part::Down));
     draw_block_arrow(canvas, UpArrowRect(), true, pressed_ == Part::Up ? 1 : 0);
     draw_block_arrow(canvas, DownArrowRect(), false, pressed_ == Part::Down ? 1 : 0);
-    paint_button(ThumbRect(), Part::Thumb, thumb_color_, thumb_focused_color_, thumb_down_color_,
-                 thumb_border_color_, thumb_highlight_color_, thumb_shadow_color_);
+    PaintFlatFace(canvas, ThumbRect(), thumb_colors_, look_of(Part::Thumb));
 }
 
 // ================================================================ TFlatScrollBox
@@ -317,12 +284,6 @@ TFlatScrollBox::TFlatScrollBox() {
         last_position_ = pos;
     };
     InsertControl(std::move(bar));
-}
-
-void TFlatScrollBox::SetTransparent(bool v) {
-    if (v == transparent_) return;
-    transparent_ = v;
-    Invalidate();
 }
 
 void TFlatScrollBox::ScrollBy(int dx, int dy) {
@@ -353,9 +314,7 @@ void TFlatTitlebar::Loaded() {
 }
 
 void TFlatTitlebar::activation_changed(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    Invalidate();
+    if (!assign(active_, active)) return;
     if (active && OnActivate) OnActivate(this);
     if (!active && OnDeactivate) OnDeactivate(this);
 }

@@ -6,6 +6,25 @@
 
 namespace ui {
 
+// The flat face every pressable part shares (the button, the scroll bar's
+// arrows and its thumb): one fill and frame per look.
+//
+//   look     fill      frame
+//   Normal   face      border, one colour
+//   Hot      focused   highlight top-left, shadow bottom-right
+//   Down     down      shadow top-left, highlight bottom-right
+struct TFlatColors {
+    TColor face;
+    TColor focused;
+    TColor down;
+    TColor border;
+    TColor highlight;
+    TColor shadow;
+    bool operator==(const TFlatColors&) const = default;
+};
+enum class TFlatLook { Normal, Hot, Down };
+void PaintFlatFace(Canvas& canvas, const TRect& r, const TFlatColors& colors, TFlatLook look);
+
 // Button behaviour, one row per input, in the order the handlers see them:
 //
 //   input                       look            events
@@ -27,16 +46,17 @@ public:
     bool CanFocus() const override { return true; }
 
     TBitmap* Glyph() { return &glyph_; }
-    TColor ColorFocused() const { return color_focused_; }
-    TColor ColorDown() const { return color_down_; }
-    TColor ColorBorder() const { return color_border_; }
-    TColor ColorHighLight() const { return color_highlight_; }
-    TColor ColorShadow() const { return color_shadow_; }
-    void SetColorFocused(TColor c) { set(color_focused_, c); }
-    void SetColorDown(TColor c) { set(color_down_, c); }
-    void SetColorBorder(TColor c) { set(color_border_, c); }
-    void SetColorHighLight(TColor c) { set(color_highlight_, c); }
-    void SetColorShadow(TColor c) { set(color_shadow_, c); }
+    // The face at rest is the control's own Color; these are the other looks.
+    TColor ColorFocused() const { return colors_.focused; }
+    TColor ColorDown() const { return colors_.down; }
+    TColor ColorBorder() const { return colors_.border; }
+    TColor ColorHighLight() const { return colors_.highlight; }
+    TColor ColorShadow() const { return colors_.shadow; }
+    void SetColorFocused(TColor c) { assign(colors_.focused, c); }
+    void SetColorDown(TColor c) { assign(colors_.down, c); }
+    void SetColorBorder(TColor c) { assign(colors_.border, c); }
+    void SetColorHighLight(TColor c) { assign(colors_.highlight, c); }
+    void SetColorShadow(TColor c) { assign(colors_.shadow, c); }
 
     bool MouseInside() const { return mouse_in_; }
     bool Pressed() const { return pressed_; }
@@ -53,19 +73,9 @@ public:
     void capture_lost_event() override;
 
 private:
-    void set(TColor& field, TColor c) {
-        if (field == c) return;
-        field = c;
-        Invalidate();
-    }
-    void set_mouse_in(bool v);
-
     TBitmap glyph_;
-    TColor color_focused_ = clWhite;
-    TColor color_down_ = 12965593;
-    TColor color_border_ = 8623776;
-    TColor color_highlight_ = clWhite;
-    TColor color_shadow_ = clBlack;
+    // `face` is unused: the button's face at rest is its Color.
+    TFlatColors colors_{clBtnFace, clWhite, 12965593, 8623776, clWhite, clBlack};
     bool mouse_in_ = false;
     bool pressed_ = false;
 };
@@ -74,14 +84,13 @@ class TFlatPanel : public TControl {
 public:
     TFlatPanel();
     std::string ClassName() const override { return "TFlatPanel"; }
-    bool Transparent() const { return transparent_; }
-    void SetTransparent(bool v);
+    using TControl::SetTransparent;
+    using TControl::Transparent;
     TColor ColorBorder() const { return color_border_; }
-    void SetColorBorder(TColor c);
+    void SetColorBorder(TColor c) { assign(color_border_, c); }
     void Paint(Canvas& canvas) override;
 
 private:
-    bool transparent_ = false;
     TColor color_border_ = 8623776;
 };
 
@@ -116,15 +125,15 @@ public:
     // for the program's sake only.
     void SetDoubleBuffered(bool v) { double_buffered_ = v; }
 
-    TColor ButtonColor() const { return button_color_; }
-    TColor ButtonFocusedColor() const { return button_focused_color_; }
-    TColor ThumbColor() const { return thumb_color_; }
-    TColor ThumbFocusedColor() const { return thumb_focused_color_; }
+    TColor ButtonColor() const { return arrow_colors_.face; }
+    TColor ButtonFocusedColor() const { return arrow_colors_.focused; }
+    TColor ThumbColor() const { return thumb_colors_.face; }
+    TColor ThumbFocusedColor() const { return thumb_colors_.focused; }
     TColor TrackColor() const { return track_color_; }
-    void SetButtonColor(TColor c) { set(button_color_, c); }
-    void SetButtonFocusedColor(TColor c) { set(button_focused_color_, c); }
-    void SetThumbColor(TColor c) { set(thumb_color_, c); }
-    void SetThumbFocusedColor(TColor c) { set(thumb_focused_color_, c); }
+    void SetButtonColor(TColor c) { assign(arrow_colors_.face, c); }
+    void SetButtonFocusedColor(TColor c) { assign(arrow_colors_.focused, c); }
+    void SetThumbColor(TColor c) { assign(thumb_colors_.face, c); }
+    void SetThumbFocusedColor(TColor c) { assign(thumb_colors_.focused, c); }
 
     // Geometry in local coordinates.
     TRect UpArrowRect() const { return TRect::xywh(0, 0, Width(), kArrowSize); }
@@ -151,20 +160,13 @@ private:
     void user_set(int position);
     int thumb_top_for(int position) const;
     void stop_repeat();
-    void set(TColor& field, TColor c) {
-        if (field == c) return;
-        field = c;
-        Invalidate();
-    }
-    void set_hot(Part p);
+    TFlatLook look_of(Part part) const;
 
     int min_ = 0, max_ = 100, position_ = 0;
     int small_change_ = 1, large_change_ = 10;
     bool double_buffered_ = false;
-    TColor button_color_ = 14739951, button_focused_color_ = clWhite, button_down_color_ = 14739951,
-           button_border_color_ = 14739951, button_highlight_color_ = clWhite, button_shadow_color_ = clBlack;
-    TColor thumb_color_ = 14739951, thumb_focused_color_ = clWhite, thumb_down_color_ = 8559266,
-           thumb_border_color_ = 8559266, thumb_highlight_color_ = 8559266, thumb_shadow_color_ = 8559266;
+    TFlatColors arrow_colors_{14739951, clWhite, 14739951, 14739951, clWhite, clBlack};
+    TFlatColors thumb_colors_{14739951, clWhite, 8559266, 8559266, 8559266, 8559266};
     TColor track_color_ = 14739951;
     Part hot_ = Part::None;
     Part pressed_ = Part::None;
@@ -177,8 +179,8 @@ class TFlatScrollBox : public TControl {
 public:
     TFlatScrollBox();
     std::string ClassName() const override { return "TFlatScrollBox"; }
-    bool Transparent() const { return transparent_; }
-    void SetTransparent(bool v);
+    using TControl::SetTransparent;
+    using TControl::Transparent;
     bool AutoSize() const { return auto_size_; }
     // Sizing to the contents has no effect on a box its parent fills.
     void SetAutoSize(bool v) { auto_size_ = v; }
@@ -190,7 +192,6 @@ public:
     bool mouse_wheel_event(int notches, int x, int y) override;
 
 private:
-    bool transparent_ = false;
     bool auto_size_ = false;
     TFlatScrollbar* scroll_bar_ = nullptr;
     int last_position_ = 0;  // for the box's own scroll handling
@@ -205,11 +206,11 @@ public:
     void Loaded() override;
 
     TColor TitlebarColor() const { return titlebar_color_; }
-    void SetTitlebarColor(TColor c) { set(titlebar_color_, c); }
+    void SetTitlebarColor(TColor c) { assign(titlebar_color_, c); }
     TColor ActiveTextColor() const { return active_text_color_; }
-    void SetActiveTextColor(TColor c) { set(active_text_color_, c); }
+    void SetActiveTextColor(TColor c) { assign(active_text_color_, c); }
     TColor InactiveTextColor() const { return inactive_text_color_; }
-    void SetInactiveTextColor(TColor c) { set(inactive_text_color_, c); }
+    void SetInactiveTextColor(TColor c) { assign(inactive_text_color_, c); }
     bool IsActive() const { return active_; }
     bool Dragging() const { return dragging_; }
 
@@ -223,11 +224,6 @@ public:
     void capture_lost_event() override;
 
 private:
-    void set(TColor& field, TColor c) {
-        if (field == c) return;
-        field = c;
-        Invalidate();
-    }
     void activation_changed(bool active);
 
     TColor titlebar_color_ = clBtnFace;

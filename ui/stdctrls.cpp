@@ -36,12 +36,6 @@ void TImageList::GetBitmap(int index, TBitmap* bitmap) const {
 
 TPanel::TPanel() { SetCaption(""); }
 
-void TPanel::SetBevelOuter(TBevelCut b) {
-    if (b == bevel_outer_) return;
-    bevel_outer_ = b;
-    Invalidate();
-}
-
 void TPanel::Paint(Canvas& canvas) {
     canvas.fill_rect(ClientRect(), to_argb(Color()));
     if (bevel_outer_ == TBevelCut::bvRaised) canvas.frame3d(ClientRect(), 0xFFFFFFFF, 0xFF808080);
@@ -71,12 +65,6 @@ void TImage::Paint(Canvas& canvas) {
 }
 
 TLabel::TLabel() { adjust_size(); }
-
-void TLabel::SetTransparent(bool v) {
-    if (v == transparent_) return;
-    transparent_ = v;
-    Invalidate();
-}
 
 void TLabel::SetAutoSize(bool v) {
     auto_size_ = v;

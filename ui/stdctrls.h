@@ -49,7 +49,7 @@ public:
     TPanel();
     std::string ClassName() const override { return "TPanel"; }
     TBevelCut BevelOuter() const { return bevel_outer_; }
-    void SetBevelOuter(TBevelCut b);
+    void SetBevelOuter(TBevelCut b) { assign(bevel_outer_, b); }
     void Paint(Canvas& canvas) override;
 
 private:
@@ -76,8 +76,8 @@ public:
     TLabel();
     std::string ClassName() const override { return "TLabel"; }
     bool Windowed() const override { return false; }
-    bool Transparent() const { return transparent_; }
-    void SetTransparent(bool v);
+    using TControl::SetTransparent;
+    using TControl::Transparent;
     bool AutoSize() const { return auto_size_; }
     void SetAutoSize(bool v);
     void Paint(Canvas& canvas) override;
@@ -88,7 +88,6 @@ protected:
 
 private:
     void adjust_size();
-    bool transparent_ = false;
     bool auto_size_ = true;
 };
 
