@@ -354,15 +354,4 @@ TComponent* TForm::FindComponent(const std::string& name) const {
     return FindChild(name);
 }
 
-const std::string& TForm::Setting(const std::string& name) const {
-    auto it = settings_.find(name);
-    if (it == settings_.end()) throw Exception("resource: no setting '" + name + "'");
-    return it->second;
-}
-
-const TForm::Handler* TForm::FindHandler(const std::string& name) const {
-    auto it = handlers_.find(name);
-    return it == handlers_.end() ? nullptr : &it->second;
-}
-
 }  // namespace ui

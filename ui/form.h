@@ -1,4 +1,6 @@
-// The form: the root of a control tree, its dispatcher and its painter.
+// The form: the root of a control tree, its dispatcher, its timers and its
+// painter. What a resource binds to a window class (handlers, fields,
+// settings) lives in the loader's TResourceBinding, not here.
 //
 // Dispatch rules (one place for all of them):
 //  - The control under the pointer is found front to back (windowed children
@@ -16,11 +18,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "ui/control.h"
@@ -91,11 +91,6 @@ public:
     // Paints everything regardless of dirt (for screenshots and tests).
     void PaintAll();
 
-    // --- handlers by name, for the resource loader
-    using Handler = std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TScrollEvent>;
-    void RegisterHandler(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
-    const Handler* FindHandler(const std::string& name) const;
-
     // --- what the resource gives besides controls
     // The class name the form's resource must name.
     virtual std::string FormClassName() const { return "TForm"; }
@@ -104,21 +99,6 @@ public:
     const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
     // A named control or non-visual component, or null.
     TComponent* FindComponent(const std::string& name) const;
-    void SetSetting(const std::string& name, const std::string& value) { settings_[name] = value; }
-    // Throws when the resource did not define it.
-    const std::string& Setting(const std::string& name) const;
-
-    // Fields the resource fills by name. Every named control must have one,
-    // and every field must find its control, or loading fails.
-    using FieldBinder = std::function<void(TComponent*)>;
-    template <typename T>
-    void Field(const std::string& name, T*& slot) {
-        fields_[name] = [this, name, &slot](TComponent* c) {
-            slot = dynamic_cast<T*>(c);
-            if (!slot) throw Exception("resource: control '" + name + "' does not have the class of its field in " + FormClassName());
-        };
-    }
-    const std::map<std::string, FieldBinder>& Fields() const { return fields_; }
 
     // True while a timer is set (the scroll bar's arrow repeat).
     bool TimerRunning() const { return !timers_.empty(); }
@@ -170,11 +150,8 @@ private:
         ActivationListener fn;
     };
     std::vector<Listener> activation_listeners_;
-    std::map<std::string, Handler> handlers_;
     std::optional<Hint> hint_;
     std::vector<std::unique_ptr<TComponent>> components_;
-    std::map<std::string, std::string> settings_;
-    std::map<std::string, FieldBinder> fields_;
     TControl* hint_candidate_ = nullptr;
     std::uint64_t hint_due_ = 0;
     std::uint64_t hint_hide_due_ = 0;

@@ -10,7 +10,22 @@
 #include "ui/flat.h"
 #include "ui/stdctrls.h"
 
+// Contents: reading values, the property tables (one per class, one row per
+// property), building the tree, binding fields, and the entry point.
+
 namespace ui {
+
+const TResourceBinding::Handler* TResourceBinding::FindHandler(const std::string& name) const {
+    auto it = handlers_.find(name);
+    return it == handlers_.end() ? nullptr : &it->second;
+}
+
+const std::string& TResourceBinding::Setting(const std::string& name) const {
+    auto it = settings_.find(name);
+    if (it == settings_.end()) throw Exception("resource: no setting '" + name + "'");
+    return it->second;
+}
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -24,11 +39,12 @@ constexpr long long kMaxFontHeight = 256;
 
 struct Context {
     TForm& form;
+    TResourceBinding& binding;
     const AssetLookup& assets;
     // Everything named so far, in the order it was built: checked for
-    // duplicates as it grows, and bound to the form's fields at the end.
-    mutable std::vector<TComponent*> built;
-    mutable std::set<std::string> names;
+    // duplicates as it grows, and bound to the fields at the end.
+    std::vector<TComponent*> built;
+    std::set<std::string> names;
 };
 
 [[noreturn]] void fail(const std::string& control, const std::string& property, const std::string& what) {
@@ -46,17 +62,7 @@ std::string text_entry(const Json& entry, const char* key, const std::string& ow
     return v.get<std::string>();
 }
 
-std::unique_ptr<TControl> make_control(const std::string& cls) {
-    if (cls == "TPanel") return std::make_unique<TPanel>();
-    if (cls == "TImage") return std::make_unique<TImage>();
-    if (cls == "TLabel") return std::make_unique<TLabel>();
-    if (cls == "TFlatButton") return std::make_unique<TFlatButton>();
-    if (cls == "TFlatPanel") return std::make_unique<TFlatPanel>();
-    if (cls == "TFlatScrollBox") return std::make_unique<TFlatScrollBox>();
-    if (cls == "TFlatScrollbar") return std::make_unique<TFlatScrollbar>();
-    if (cls == "TFlatTitlebar") return std::make_unique<TFlatTitlebar>();
-    return nullptr;
-}
+// ---------------------------------------------------------------- reading values
 
 class PropertyReader {
 public:
@@ -103,6 +109,7 @@ public:
         bad("unknown value '" + s + "'");
     }
     const Json& json() const { return value_; }
+    const std::string& control() const { return control_; }
 
 private:
     const std::string& control_;
@@ -110,8 +117,9 @@ private:
     const Json& value_;
 };
 
-TFont read_font(const TFont& base, const PropertyReader& r, const std::string& control) {
+TFont read_font(const TFont& base, const PropertyReader& r) {
     if (!r.json().is_object()) r.bad("expects an object");
+    const std::string& control = r.control();
     TFont f = base;
     for (const auto& [key, v] : r.json().items()) {
         const std::string prop = "Font." + key;
@@ -120,8 +128,7 @@ TFont read_font(const TFont& base, const PropertyReader& r, const std::string& c
         else if (key == "Height") {
             f.Height = sub.integer(-kMaxFontHeight, kMaxFontHeight);
             if (f.Height == 0) sub.bad("a font needs a height");
-        }
-        else if (key == "Charset") f.Charset = sub.string();
+        } else if (key == "Charset") f.Charset = sub.string();
         else if (key == "Color") f.Color = sub.color();
         else if (key == "Style") {
             if (!v.is_array()) sub.bad("expects a list of styles");
@@ -144,23 +151,7 @@ TFont read_font(const TFont& base, const PropertyReader& r, const std::string& c
     return f;
 }
 
-template <typename T>
-T* as(TControl* c, const PropertyReader& r) {
-    T* t = dynamic_cast<T*>(c);
-    if (!t) r.bad("is not a property of this class");
-    return t;
-}
-
-template <typename H>
-H handler(const Context& ctx, const PropertyReader& r) {
-    const std::string name = r.string();
-    const TForm::Handler* h = ctx.form.FindHandler(name);
-    if (!h) r.bad("no handler '" + name + "' in " + ctx.form.FormClassName());
-    if (const H* typed = std::get_if<H>(h)) return *typed;
-    r.bad("handler '" + name + "' does not fit this event");
-}
-
-Pixels picture(const Context& ctx, const PropertyReader& r) {
+Pixels read_picture(const Context& ctx, const PropertyReader& r) {
     try {
         return LoadPicture(r.string(), ctx.assets);
     } catch (const Exception& e) {
@@ -168,127 +159,224 @@ Pixels picture(const Context& ctx, const PropertyReader& r) {
     }
 }
 
-// Every check above is meant to come before the JSON library could object;
-// should one be missing, its error still names the control and property
-// instead of escaping as a foreign exception.
-template <typename Fn>
-void guarded(const std::string& control, const std::string& property, Fn fn) {
+// Readers the table rows name: each turns a JSON value into a property's value.
+int coordinate(Context&, const PropertyReader& r) { return r.integer(); }
+int extent(Context&, const PropertyReader& r) { return r.integer(0, kMaxCoordinate); }
+int client_extent(Context&, const PropertyReader& r) { return r.integer(1, kMaxClientSize); }
+bool boolean(Context&, const PropertyReader& r) { return r.boolean(); }
+std::string text(Context&, const PropertyReader& r) { return r.string(); }
+TColor color(Context&, const PropertyReader& r) { return r.color(); }
+TCursor cursor(Context&, const PropertyReader& r) {
+    return r.choice<TCursor>(
+        {{"crDefault", TCursor::crDefault}, {"crArrow", TCursor::crArrow}, {"crHandPoint", TCursor::crHandPoint}});
+}
+TAlign align(Context&, const PropertyReader& r) {
+    return r.choice<TAlign>({{"alNone", TAlign::alNone}, {"alClient", TAlign::alClient}, {"alRight", TAlign::alRight}});
+}
+TBevelCut bevel(Context&, const PropertyReader& r) {
+    return r.choice<TBevelCut>(
+        {{"bvNone", TBevelCut::bvNone}, {"bvLowered", TBevelCut::bvLowered}, {"bvRaised", TBevelCut::bvRaised}});
+}
+Pixels picture(Context& ctx, const PropertyReader& r) { return read_picture(ctx, r); }
+// A text given as is, or by the name of one of the resource's settings.
+std::string text_or_setting(Context& ctx, const PropertyReader& r) {
+    const Json& v = r.json();
+    if (!v.is_object()) return r.string();
+    if (v.size() != 1 || !v.contains("setting") || !v["setting"].is_string())
+        r.bad("expects a string or {\"setting\": name}");
     try {
-        fn();
-    } catch (const nlohmann::json::exception& e) {
-        fail(control, property, e.what());
+        return ctx.binding.Setting(v["setting"].get<std::string>());
+    } catch (const Exception& e) {
+        r.bad(e.what());
     }
 }
+template <typename Event>
+Event handler(Context& ctx, const PropertyReader& r) {
+    const std::string name = r.string();
+    const TResourceBinding::Handler* h = ctx.binding.FindHandler(name);
+    if (!h) r.bad("no handler '" + name + "' in " + ctx.form.FormClassName());
+    if (const Event* typed = std::get_if<Event>(h)) return *typed;
+    r.bad("handler '" + name + "' does not fit this event");
+}
 
-void apply_unguarded(const Context& ctx, TControl* c, const std::string& key, const Json& v) {
-    const std::string& name = c->Name();
-    PropertyReader r(name, key, v);
-    // Geometry and state every control has.
-    if (key == "Left") return c->SetLeft(r.integer());
-    if (key == "Top") return c->SetTop(r.integer());
-    if (key == "Width") return c->SetWidth(r.integer(0, kMaxCoordinate));
-    if (key == "Height") return c->SetHeight(r.integer(0, kMaxCoordinate));
-    if (key == "Visible") return c->SetVisible(r.boolean());
-    if (key == "Cursor")
-        return c->SetCursor(r.choice<TCursor>(
-            {{"crDefault", TCursor::crDefault}, {"crArrow", TCursor::crArrow}, {"crHandPoint", TCursor::crHandPoint}}));
-    if (key == "Hint") {
-        if (v.is_object()) {
-            if (v.size() != 1 || !v.contains("setting") || !v["setting"].is_string())
-                r.bad("expects a string or {\"setting\": name}");
-            const std::string setting = v["setting"].get<std::string>();
-            try {
-                return c->SetHint(ctx.form.Setting(setting));
-            } catch (const Exception& e) {
-                r.bad(e.what());
-            }
+// ---------------------------------------------------------------- property tables
+
+// How one property is read and applied to an object of the table's class.
+template <typename Base>
+using Apply = std::function<void(Context&, Base&, const PropertyReader&)>;
+
+// A property set through a setter, its value read by `read`.
+template <typename Base, typename C, typename V, typename Read>
+Apply<Base> setter(void (C::*set)(V), Read read) {
+    return [set, read](Context& ctx, Base& object, const PropertyReader& r) { (static_cast<C&>(object).*set)(read(ctx, r)); };
+}
+// An event bound to one of the binding's handlers.
+template <typename Base, typename C, typename Event>
+Apply<Base> event(Event C::*member) {
+    return [member](Context& ctx, Base& object, const PropertyReader& r) {
+        static_cast<C&>(object).*member = handler<Event>(ctx, r);
+    };
+}
+// A value that is checked and then left alone (the window decides it itself).
+template <typename Base>
+Apply<Base> checked(std::function<void(const PropertyReader&)> check) {
+    return [check](Context&, Base&, const PropertyReader& r) { check(r); };
+}
+
+// A class the resource may name: how to make one, its own properties, and
+// the class whose properties it also has.
+template <typename Base>
+struct ClassTable {
+    std::string name;
+    const ClassTable* base;
+    std::function<std::unique_ptr<Base>()> make;
+    std::map<std::string, Apply<Base>, std::less<>> properties;
+
+    const Apply<Base>* find(std::string_view property) const {
+        for (const ClassTable* t = this; t; t = t->base) {
+            auto it = t->properties.find(property);
+            if (it != t->properties.end()) return &it->second;
         }
-        return c->SetHint(r.string());
+        return nullptr;
     }
-    if (key == "ShowHint") return c->SetShowHint(r.boolean());
-    if (key == "Color") return c->SetColor(r.color());
-    if (key == "ParentColor") return c->SetParentColor(r.boolean());
-    if (key == "Caption") return c->SetCaption(r.string());
-    if (key == "Font") return c->SetFont(read_font(c->Font(), r, name));
-    if (key == "Align")
-        return c->SetAlign(r.choice<TAlign>(
-            {{"alNone", TAlign::alNone}, {"alClient", TAlign::alClient}, {"alRight", TAlign::alRight}}));
-    // Events.
-    if (key == "OnClick") return void(c->OnClick = handler<TNotifyEvent>(ctx, r));
-    if (key == "OnMouseLeave") return void(c->OnMouseLeave = handler<TNotifyEvent>(ctx, r));
-    if (key == "OnMouseEnter") return void(c->OnMouseEnter = handler<TNotifyEvent>(ctx, r));
-    if (key == "OnMouseDown") return void(c->OnMouseDown = handler<TMouseEvent>(ctx, r));
-    if (key == "OnMouseUp") return void(c->OnMouseUp = handler<TMouseEvent>(ctx, r));
-    if (key == "OnMouseMove") return void(c->OnMouseMove = handler<TMouseMoveEvent>(ctx, r));
-    if (key == "OnActivate") return void(as<TFlatTitlebar>(c, r)->OnActivate = handler<TNotifyEvent>(ctx, r));
-    if (key == "OnDeactivate") return void(as<TFlatTitlebar>(c, r)->OnDeactivate = handler<TNotifyEvent>(ctx, r));
-    // Per class.
-    if (key == "BevelOuter")
-        return as<TPanel>(c, r)->SetBevelOuter(r.choice<TBevelCut>(
-            {{"bvNone", TBevelCut::bvNone}, {"bvLowered", TBevelCut::bvLowered}, {"bvRaised", TBevelCut::bvRaised}}));
-    if (key == "Picture") return as<TImage>(c, r)->SetPicture(picture(ctx, r));
-    if (key == "AutoSize") {
-        if (auto* i = dynamic_cast<TImage*>(c)) return i->SetAutoSize(r.boolean());
-        if (auto* l = dynamic_cast<TLabel*>(c)) return l->SetAutoSize(r.boolean());
-        return as<TFlatScrollBox>(c, r)->SetAutoSize(r.boolean());
-    }
-    if (key == "Transparent") {
-        if (auto* l = dynamic_cast<TLabel*>(c)) return l->SetTransparent(r.boolean());
-        if (auto* p = dynamic_cast<TFlatPanel*>(c)) return p->SetTransparent(r.boolean());
-        return as<TFlatScrollBox>(c, r)->SetTransparent(r.boolean());
-    }
-    if (key == "Glyph") return as<TFlatButton>(c, r)->Glyph()->Assign(picture(ctx, r));
-    if (key == "ColorFocused") return as<TFlatButton>(c, r)->SetColorFocused(r.color());
-    if (key == "ColorDown") return as<TFlatButton>(c, r)->SetColorDown(r.color());
-    if (key == "ColorHighLight") return as<TFlatButton>(c, r)->SetColorHighLight(r.color());
-    if (key == "ColorShadow") return as<TFlatButton>(c, r)->SetColorShadow(r.color());
-    if (key == "ColorBorder") {
-        if (auto* p = dynamic_cast<TFlatPanel*>(c)) return p->SetColorBorder(r.color());
-        return as<TFlatButton>(c, r)->SetColorBorder(r.color());
-    }
-    if (key == "TitlebarColor") return as<TFlatTitlebar>(c, r)->SetTitlebarColor(r.color());
-    if (key == "ActiveTextColor") return as<TFlatTitlebar>(c, r)->SetActiveTextColor(r.color());
-    if (key == "InactiveTextColor") return as<TFlatTitlebar>(c, r)->SetInactiveTextColor(r.color());
-    fail(name, key, "unknown property");
+};
+
+using ControlTable = ClassTable<TControl>;
+template <typename C>
+std::unique_ptr<TControl> make() { return std::make_unique<C>(); }
+
+// The properties every control has.
+const ControlTable& control_table() {
+    using B = TControl;
+    static const ControlTable table{
+        "TControl", nullptr, nullptr,
+        {
+            {"Left", setter<B>(&TControl::SetLeft, coordinate)},
+            {"Top", setter<B>(&TControl::SetTop, coordinate)},
+            {"Width", setter<B>(&TControl::SetWidth, extent)},
+            {"Height", setter<B>(&TControl::SetHeight, extent)},
+            {"Visible", setter<B>(&TControl::SetVisible, boolean)},
+            {"Enabled", setter<B>(&TControl::SetEnabled, boolean)},
+            {"Cursor", setter<B>(&TControl::SetCursor, cursor)},
+            {"Hint", setter<B>(&TControl::SetHint, text_or_setting)},
+            {"ShowHint", setter<B>(&TControl::SetShowHint, boolean)},
+            {"Color", setter<B>(&TControl::SetColor, color)},
+            {"ParentColor", setter<B>(&TControl::SetParentColor, boolean)},
+            {"Caption", setter<B>(&TControl::SetCaption, text)},
+            {"Font", [](Context&, TControl& c, const PropertyReader& r) { c.SetFont(read_font(c.Font(), r)); }},
+            {"Align", setter<B>(&TControl::SetAlign, align)},
+            {"OnClick", event<B>(&TControl::OnClick)},
+            {"OnMouseEnter", event<B>(&TControl::OnMouseEnter)},
+            {"OnMouseLeave", event<B>(&TControl::OnMouseLeave)},
+            {"OnMouseDown", event<B>(&TControl::OnMouseDown)},
+            {"OnMouseUp", event<B>(&TControl::OnMouseUp)},
+            {"OnMouseMove", event<B>(&TControl::OnMouseMove)},
+        }};
+    return table;
 }
 
-void apply(const Context& ctx, TControl* c, const std::string& key, const Json& v) {
-    guarded(c->Name(), key, [&] { apply_unguarded(ctx, c, key, v); });
+// Every class a control of the resource may have, with its own properties.
+const std::vector<ControlTable>& control_classes() {
+    using B = TControl;
+    const ControlTable* base = &control_table();
+    static const std::vector<ControlTable> tables{
+        {"TPanel", base, make<TPanel>, {{"BevelOuter", setter<B>(&TPanel::SetBevelOuter, bevel)}}},
+        {"TImage", base, make<TImage>,
+         {{"Picture", setter<B>(&TImage::SetPicture, picture)}, {"AutoSize", setter<B>(&TImage::SetAutoSize, boolean)}}},
+        {"TLabel", base, make<TLabel>,
+         {{"Transparent", setter<B>(&TLabel::SetTransparent, boolean)},
+          {"AutoSize", setter<B>(&TLabel::SetAutoSize, boolean)}}},
+        {"TFlatButton", base, make<TFlatButton>,
+         {{"Glyph", [](Context& ctx, TControl& c, const PropertyReader& r) {
+               static_cast<TFlatButton&>(c).Glyph()->Assign(read_picture(ctx, r));
+           }},
+          {"ColorFocused", setter<B>(&TFlatButton::SetColorFocused, color)},
+          {"ColorDown", setter<B>(&TFlatButton::SetColorDown, color)},
+          {"ColorBorder", setter<B>(&TFlatButton::SetColorBorder, color)},
+          {"ColorHighLight", setter<B>(&TFlatButton::SetColorHighLight, color)},
+          {"ColorShadow", setter<B>(&TFlatButton::SetColorShadow, color)}}},
+        {"TFlatPanel", base, make<TFlatPanel>,
+         {{"Transparent", setter<B>(&TFlatPanel::SetTransparent, boolean)},
+          {"ColorBorder", setter<B>(&TFlatPanel::SetColorBorder, color)}}},
+        {"TFlatScrollBox", base, make<TFlatScrollBox>,
+         {{"Transparent", setter<B>(&TFlatScrollBox::SetTransparent, boolean)},
+          {"AutoSize", setter<B>(&TFlatScrollBox::SetAutoSize, boolean)}}},
+        {"TFlatScrollbar", base, make<TFlatScrollbar>, {}},
+        {"TFlatTitlebar", base, make<TFlatTitlebar>,
+         {{"TitlebarColor", setter<B>(&TFlatTitlebar::SetTitlebarColor, color)},
+          {"ActiveTextColor", setter<B>(&TFlatTitlebar::SetActiveTextColor, color)},
+          {"InactiveTextColor", setter<B>(&TFlatTitlebar::SetInactiveTextColor, color)},
+          {"OnActivate", event<B>(&TFlatTitlebar::OnActivate)},
+          {"OnDeactivate", event<B>(&TFlatTitlebar::OnDeactivate)}}},
+    };
+    return tables;
 }
 
-void apply_form_unguarded(const Context& ctx, const std::string& key, const Json& v) {
-    TForm& form = ctx.form;
-    PropertyReader r(form.Name(), key, v);
-    if (key == "Left" || key == "Top" || key == "PixelsPerInch" || key == "TextHeight") {
-        // The stored position is not used: the window opens centred.
-        r.integer();
-        return;
-    }
-    if (key == "ClientWidth") return form.SetClientSize(r.integer(1, kMaxClientSize), form.ClientHeight());
-    if (key == "ClientHeight") return form.SetClientSize(form.ClientWidth(), r.integer(1, kMaxClientSize));
-    if (key == "BorderStyle") {
-        if (r.string() != "bsNone") r.bad("only bsNone is supported: the window draws its own frame");
-        return;
-    }
-    if (key == "BorderIcons") {
-        if (!v.is_array() || !v.empty()) r.bad("a window without a border has no border icons");
-        return;
-    }
-    if (key == "Position") {
-        if (r.string() != "poDesktopCenter" && r.string() != "poScreenCenter") r.bad("the window always opens centred");
-        return;
-    }
-    if (key == "Caption") return form.SetCaption(r.string());
-    if (key == "Color") return form.SetColor(r.color());
-    if (key == "Font") return form.SetFont(read_font(form.Font(), r, form.Name()));
-    fail(form.Name(), key, "unknown property");
+const ControlTable* find_class(const std::string& name) {
+    for (const ControlTable& t : control_classes())
+        if (t.name == name) return &t;
+    return nullptr;
 }
 
-void apply_form(const Context& ctx, const std::string& key, const Json& v) {
-    guarded(ctx.form.Name(), key, [&] { apply_form_unguarded(ctx, key, v); });
+// The window itself.
+const ClassTable<TForm>& form_table() {
+    using B = TForm;
+    auto ignored = [](const PropertyReader& r) { r.integer(); };
+    static const ClassTable<TForm> table{
+        "TForm", nullptr, nullptr,
+        {
+            // The stored position is not used: the window opens centred.
+            {"Left", checked<B>(ignored)},
+            {"Top", checked<B>(ignored)},
+            {"PixelsPerInch", checked<B>(ignored)},
+            {"TextHeight", checked<B>(ignored)},
+            {"ClientWidth", [](Context& ctx, TForm& f, const PropertyReader& r) {
+                 f.SetClientSize(client_extent(ctx, r), f.ClientHeight());
+             }},
+            {"ClientHeight", [](Context& ctx, TForm& f, const PropertyReader& r) {
+                 f.SetClientSize(f.ClientWidth(), client_extent(ctx, r));
+             }},
+            {"BorderStyle", checked<B>([](const PropertyReader& r) {
+                 if (r.string() != "bsNone") r.bad("only bsNone is supported: the window draws its own frame");
+             })},
+            {"BorderIcons", checked<B>([](const PropertyReader& r) {
+                 if (!r.json().is_array() || !r.json().empty()) r.bad("a window without a border has no border icons");
+             })},
+            {"Position", checked<B>([](const PropertyReader& r) {
+                 if (r.string() != "poDesktopCenter" && r.string() != "poScreenCenter") r.bad("the window always opens centred");
+             })},
+            {"Caption", setter<B>(&TControl::SetCaption, text)},
+            {"Color", setter<B>(&TControl::SetColor, color)},
+            {"Font", [](Context&, TForm& f, const PropertyReader& r) { f.SetFont(read_font(f.Font(), r)); }},
+        }};
+    return table;
 }
 
-void build_children(const Context& ctx, TControl* parent, const Json& list) {
+// Applies one property through the class's table. Every check in the rows
+// is meant to come before the JSON library could object; should one be
+// missing, its error still names the control and property.
+template <typename Base>
+void apply(Context& ctx, const ClassTable<Base>& table, Base& object, const std::string& name, const std::string& key,
+           const Json& v) {
+    PropertyReader r(name, key, v);
+    const Apply<Base>* row = table.find(key);
+    if (!row) {
+        if constexpr (std::is_same_v<Base, TControl>) {
+            for (const ControlTable& other : control_classes())
+                if (other.find(key)) r.bad("is not a property of this class");
+        }
+        r.bad("unknown property");
+    }
+    try {
+        (*row)(ctx, object, r);
+    } catch (const nlohmann::json::exception& e) {
+        r.bad(e.what());
+    }
+}
+
+// ---------------------------------------------------------------- building the tree
+
+void build_children(Context& ctx, TControl* parent, const Json& list) {
     if (!list.is_array()) fail(parent->Name(), "children", "expects a list");
     for (const Json& entry : list) {
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
@@ -298,12 +386,13 @@ void build_children(const Context& ctx, TControl* parent, const Json& list) {
         if (ctx.names.count(name)) fail(name, "", "the name is used twice");
         if (!entry.contains("class") || !entry["class"].is_string()) fail(name, "class", "missing");
         const std::string cls = entry["class"].get<std::string>();
-        auto control = make_control(cls);
-        if (!control) fail(name, "class", "unknown class '" + cls + "'");
+        const ControlTable* table = find_class(cls);
+        if (!table) fail(name, "class", "unknown class '" + cls + "'");
         for (const auto& [key, v] : entry.items()) {
             if (key != "name" && key != "class" && key != "properties" && key != "children")
                 fail(name, key, "unknown entry");
         }
+        auto control = table->make();
         control->SetName(name);
         TControl* c = parent->InsertControl(std::move(control));
         ctx.built.push_back(c);
@@ -311,18 +400,19 @@ void build_children(const Context& ctx, TControl* parent, const Json& list) {
         if (entry.contains("properties")) {
             const Json& props = entry["properties"];
             if (!props.is_object()) fail(name, "properties", "expects an object");
-            for (const auto& [key, v] : props.items()) apply(ctx, c, key, v);
+            for (const auto& [key, v] : props.items()) apply(ctx, *table, *c, name, key, v);
         }
         if (entry.contains("children")) build_children(ctx, c, entry["children"]);
     }
 }
 
-void build_component(const Context& ctx, const Json& entry) {
+void build_component(Context& ctx, const Json& entry) {
     if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
         fail(ctx.form.Name(), "components", "every component needs a \"name\"");
     const std::string name = entry["name"].get<std::string>();
     const std::string cls = text_entry(entry, "class", name);
     if (cls != "TImageList") fail(name, "class", "unknown class '" + cls + "'");
+    if (ctx.names.count(name)) fail(name, "", "the name is used twice");
     auto list = std::make_unique<TImageList>();
     list->SetName(name);
     const Json props = entry.contains("properties") ? entry["properties"] : Json::object();
@@ -347,9 +437,65 @@ void build_component(const Context& ctx, const Json& entry) {
     ctx.form.AddComponent(std::move(list));
 }
 
+// Fills the binding's fields by name, both ways.
+void bind_fields(const Context& ctx) {
+    const auto& fields = ctx.binding.Fields();
+    const std::string form_class = ctx.form.FormClassName();
+    for (TComponent* c : ctx.built) {
+        auto it = fields.find(c->Name());
+        if (it == fields.end()) {
+            if (fields.empty()) continue;
+            throw Exception("resource: control '" + c->Name() + "' has no field in " + form_class);
+        }
+        if (!it->second(c))
+            throw Exception("resource: control '" + c->Name() + "' does not have the class of its field in " + form_class);
+    }
+    for (const auto& [field, bind] : fields) {
+        if (!ctx.names.count(field))
+            throw Exception("resource: field '" + field + "' of " + form_class + " has no control");
+    }
+}
+
 void call_loaded(TControl* c) {
     c->Loaded();
     for (const auto& child : c->Controls()) call_loaded(child.get());
+}
+
+void load(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding) {
+    Json doc;
+    try {
+        doc = Json::parse(json_text);
+    } catch (const Json::exception& e) {
+        throw Exception(std::string("resource: not valid JSON: ") + e.what());
+    }
+    if (!doc.is_object() || !doc.contains("form")) throw Exception("resource: no \"form\" entry");
+    if (doc.contains("settings")) {
+        if (!doc["settings"].is_object()) throw Exception("resource: \"settings\" must be an object");
+        for (const auto& [key, v] : doc["settings"].items()) {
+            if (!v.is_string()) throw Exception("resource: setting '" + key + "' must be a string");
+            binding.SetSetting(key, v.get<std::string>());
+        }
+    }
+    const Json& f = doc["form"];
+    if (!f.is_object()) throw Exception("resource: \"form\" must be an object");
+    const std::string name = text_entry(f, "name", "(form)");
+    if (name.empty()) throw Exception("resource: the form has no name");
+    form.SetName(name);
+    const std::string cls = text_entry(f, "class", name);
+    if (cls != form.FormClassName())
+        throw Exception("resource: form '" + name + "' is of class '" + cls + "', expected '" + form.FormClassName() + "'");
+    Context ctx{form, binding, assets, {}, {}};
+    if (f.contains("properties")) {
+        if (!f["properties"].is_object()) fail(name, "properties", "expects an object");
+        for (const auto& [key, v] : f["properties"].items()) apply(ctx, form_table(), form, name, key, v);
+    }
+    if (f.contains("components")) {
+        if (!f["components"].is_array()) fail(name, "components", "expects a list");
+        for (const Json& entry : f["components"]) build_component(ctx, entry);
+    }
+    if (f.contains("children")) build_children(ctx, &form, f["children"]);
+    bind_fields(ctx);
+    call_loaded(&form);
 }
 
 }  // namespace
@@ -364,64 +510,9 @@ Pixels LoadPicture(std::string_view name, const AssetLookup& assets) {
     throw Exception("picture '" + n + "': unknown kind of picture");
 }
 
-namespace {
-
-void load(TForm& form, std::string_view json_text, const AssetLookup& assets) {
-    Json doc;
+void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding) {
     try {
-        doc = Json::parse(json_text);
-    } catch (const Json::exception& e) {
-        throw Exception(std::string("resource: not valid JSON: ") + e.what());
-    }
-    if (!doc.is_object() || !doc.contains("form")) throw Exception("resource: no \"form\" entry");
-    if (doc.contains("settings")) {
-        if (!doc["settings"].is_object()) throw Exception("resource: \"settings\" must be an object");
-        for (const auto& [key, v] : doc["settings"].items()) {
-            if (!v.is_string()) throw Exception("resource: setting '" + key + "' must be a string");
-            form.SetSetting(key, v.get<std::string>());
-        }
-    }
-    const Json& f = doc["form"];
-    if (!f.is_object()) throw Exception("resource: \"form\" must be an object");
-    const std::string name = text_entry(f, "name", "(form)");
-    if (name.empty()) throw Exception("resource: the form has no name");
-    form.SetName(name);
-    const std::string cls = text_entry(f, "class", name);
-    if (cls != form.FormClassName())
-        throw Exception("resource: form '" + name + "' is of class '" + cls + "', expected '" + form.FormClassName() + "'");
-    const Context ctx{form, assets, {}, {}};
-    if (f.contains("properties")) {
-        if (!f["properties"].is_object()) fail(name, "properties", "expects an object");
-        for (const auto& [key, v] : f["properties"].items()) apply_form(ctx, key, v);
-    }
-    if (f.contains("components")) {
-        if (!f["components"].is_array()) fail(name, "components", "expects a list");
-        for (const Json& entry : f["components"]) build_component(ctx, entry);
-    }
-    if (f.contains("children")) build_children(ctx, &form, f["children"]);
-
-    // Bind the form's fields by name, both ways.
-    const auto& fields = form.Fields();
-    for (TComponent* c : ctx.built) {
-        auto it = fields.find(c->Name());
-        if (it == fields.end()) {
-            if (fields.empty()) continue;  // a form that declares no fields takes any resource
-            throw Exception("resource: control '" + c->Name() + "' has no field in " + form.FormClassName());
-        }
-        it->second(c);
-    }
-    for (const auto& [field, bind] : fields) {
-        if (!ctx.names.count(field))
-            throw Exception("resource: field '" + field + "' of " + form.FormClassName() + " has no control");
-    }
-    call_loaded(&form);
-}
-
-}  // namespace
-
-void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets) {
-    try {
-        load(form, json_text, assets);
+        load(form, json_text, assets, binding);
     } catch (const nlohmann::json::exception& e) {
         throw Exception(std::string("resource: ") + e.what());
     }

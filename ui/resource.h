@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "ui/form.h"
 
@@ -16,7 +19,36 @@ namespace ui {
 // Finds an embedded file (a picture) by name.
 using AssetLookup = std::function<bool(std::string_view name, const unsigned char** data, std::size_t* size)>;
 
-void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets);
+// What a window class offers its resource: handlers by name, fields to fill
+// with the controls of the same name, and the settings the resource defines
+// (filled while loading, read by the window afterwards).
+class TResourceBinding {
+public:
+    using Handler = std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TScrollEvent>;
+    void RegisterHandler(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
+    const Handler* FindHandler(const std::string& name) const;
+
+    // Every named control must have a field and every field must find its
+    // control, or loading fails. A binding without fields takes any resource.
+    // The binder returns false when the control is not of the field's class.
+    using FieldBinder = std::function<bool(TComponent*)>;
+    template <typename T>
+    void Field(const std::string& name, T*& slot) {
+        fields_[name] = [&slot](TComponent* c) { return (slot = dynamic_cast<T*>(c)) != nullptr; };
+    }
+    const std::map<std::string, FieldBinder>& Fields() const { return fields_; }
+
+    void SetSetting(const std::string& name, const std::string& value) { settings_[name] = value; }
+    // Throws when the resource did not define it.
+    const std::string& Setting(const std::string& name) const;
+
+private:
+    std::map<std::string, Handler> handlers_;
+    std::map<std::string, FieldBinder> fields_;
+    std::map<std::string, std::string> settings_;
+};
+
+void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding);
 
 // Decodes an embedded picture by its file name's extension (.jpg, .png).
 Pixels LoadPicture(std::string_view name, const AssetLookup& assets);

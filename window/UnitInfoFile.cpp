@@ -1,7 +1,5 @@
 #include "window/UnitInfoFile.h"
 
-#include <nlohmann/json.hpp>
-
 #include "ui/exception.h"
 #include "ui/resource.h"
 #include "window/embedded.h"
@@ -25,11 +23,12 @@ constexpr int kScrollMax = 100;
 }  // namespace
 
 TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/) {
-#define INFOFILE_FIELD(cls, name) Field(#name, name);
+#define INFOFILE_FIELD(cls, name) binding_.Field(#name, name);
 #include "window/InfofileFormFields.inc"
 #undef INFOFILE_FIELD
     register_handlers();
-    ui::LoadFormResource(*this, infofile::resource_text("InfofileForm.json"), infofile::resource_lookup);
+    // The resource also carries the competition rules: every line has its text before the window first shows.
+    ui::LoadFormResource(*this, infofile::resource_text("InfofileForm.json"), infofile::resource_lookup, binding_);
 
     // Initial state: every button normal, no page shown.
     set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage, kProgramaImage);
@@ -51,8 +50,6 @@ TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/) {
     bar->SetThumbFocusedColor(11526653);
     bar->SetDoubleBuffered(true);
     OnKeyDown = [this](TObject* Sender, int& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
-
-    write_rule_lines();
 }
 
 void TInfofileForm::register_handlers() {
@@ -65,9 +62,9 @@ void TInfofileForm::register_handlers() {
     auto move = [this](void (TInfofileForm::*m)(TObject*, TShiftState, int, int)) {
         return ui::TMouseMoveEvent([this, m](TObject* s, TShiftState sh, int x, int y) { (this->*m)(s, sh, x, y); });
     };
-#define NOTIFY(name) RegisterHandler(#name, notify(&TInfofileForm::name))
-#define MOUSE(name) RegisterHandler(#name, mouse(&TInfofileForm::name))
-#define MOVE(name) RegisterHandler(#name, move(&TInfofileForm::name))
+#define NOTIFY(name) binding_.RegisterHandler(#name, notify(&TInfofileForm::name))
+#define MOUSE(name) binding_.RegisterHandler(#name, mouse(&TInfofileForm::name))
+#define MOVE(name) binding_.RegisterHandler(#name, move(&TInfofileForm::name))
     NOTIFY(ConcursosButtonClick);
     MOUSE(ConcursosButtonMouseDown);
     MOVE(ConcursosButtonMouseMove);
@@ -89,32 +86,6 @@ void TInfofileForm::register_handlers() {
 #undef NOTIFY
 #undef MOUSE
 #undef MOVE
-}
-
-void TInfofileForm::write_rule_lines() {
-    const auto doc = nlohmann::json::parse(infofile::resource_text("concursos_rules.json"));
-    std::string name = "(rules)", field = "rules";
-    try {
-        for (const auto& row : doc.at("rules")) {
-            field = "label";
-            name = row.at("label").get<std::string>();
-            auto* label = dynamic_cast<ui::TLabel*>(FindComponent(name));
-            if (!label) throw ui::Exception("competition rules: no label '" + name + "' on the page");
-            field = "text";
-            label->SetCaption(row.at("text").get<std::string>());
-            field = "heading";
-            if (row.at("heading").get<bool>()) {
-                ui::TFont bold = label->Font();
-                bold.Style = ui::fsBold;
-                label->SetFont(bold);
-            }
-            label->SetLeft(8);
-            field = "top";
-            label->SetTop(row.at("top").get<int>());
-        }
-    } catch (const nlohmann::json::exception& e) {
-        throw ui::Exception("competition rules: label '" + name + "': '" + field + "': " + e.what());
-    }
 }
 
 // ---------------------------------------------------------------- section buttons
@@ -201,7 +172,7 @@ void TInfofileForm::kpTitleBarDeactivate(TObject*) { kpTitleBar->SetTitlebarColo
 void TInfofileForm::QuitButtonClick(TObject*) { Close(); }
 
 std::string TInfofileForm::LinkTarget() const {
-    const std::string& address = Setting("WebAddress");
+    const std::string& address = binding_.Setting("WebAddress");
     // Desktop openers take a bare host name for a file name.
     if (address.find("://") != std::string::npos) return address;
     return "https://" + address;

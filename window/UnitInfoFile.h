@@ -1,12 +1,13 @@
-// The brochure window: its controls come from the resource; this class
-// finds them, gives the section buttons their images, sets up the
-// competitions page and holds every event handler.
+// The brochure window: its controls, with every text line, come from the
+// resource; this class finds them, gives the section buttons their images,
+// sets up the competitions page and holds every event handler.
 #pragma once
 
 #include <string>
 
 #include "ui/flat.h"
 #include "ui/form.h"
+#include "ui/resource.h"
 #include "ui/stdctrls.h"
 
 class TInfofileForm : public ui::TForm {
@@ -51,6 +52,8 @@ public:
     void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
 
     int LastScrollPosition() const { return last_scroll_position_; }
+    // The handlers, fields and settings the resource was loaded with.
+    ui::TResourceBinding& Binding() { return binding_; }
     // What the link hands to the desktop: the address with a scheme.
     std::string LinkTarget() const;
 
@@ -59,7 +62,8 @@ private:
     // Gives the four buttons their images, always in the same order.
     void set_glyphs(int concursos, int localizacion, int que_traer, int programa);
     void show_page(ui::TFlatScrollBox* page);
-    void write_rule_lines();
+
+    ui::TResourceBinding binding_;
 
     // Kept for the window's whole life, so the page keeps its offset while hidden.
     int last_scroll_position_ = 0;

@@ -41,12 +41,15 @@ private:
     }
     void register_handler(const std::string& event, const std::string& name) {
         if (event == "OnMouseDown" || event == "OnMouseUp")
-            RegisterHandler(name, ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
+            binding.RegisterHandler(name, ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
         else if (event == "OnMouseMove")
-            RegisterHandler(name, ui::TMouseMoveEvent([](ui::TObject*, ui::TShiftState, int, int) {}));
+            binding.RegisterHandler(name, ui::TMouseMoveEvent([](ui::TObject*, ui::TShiftState, int, int) {}));
         else
-            RegisterHandler(name, ui::TNotifyEvent([](ui::TObject*) {}));
+            binding.RegisterHandler(name, ui::TNotifyEvent([](ui::TObject*) {}));
     }
+
+public:
+    ui::TResourceBinding binding;
 };
 
 struct Damage {
@@ -100,7 +103,7 @@ std::string load_with(const Picture& picture, const Damage& damage) {
     const std::string_view resource = infofile::resource_text("InfofileForm.json");
     BrochureForm form(resource);
     try {
-        ui::LoadFormResource(form, resource, lookup);
+        ui::LoadFormResource(form, resource, lookup, form.binding);
     } catch (const ui::Exception& e) {
         return e.what();
     }

@@ -15,10 +15,12 @@ namespace {
 class SmallForm : public ui::TForm {
 public:
     SmallForm() {
-        RegisterHandler("Clicked", ui::TNotifyEvent([this](ui::TObject*) { ++clicks; }));
-        RegisterHandler("Pressed", ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
+        binding.RegisterHandler("Clicked", ui::TNotifyEvent([this](ui::TObject*) { ++clicks; }));
+        binding.RegisterHandler("Pressed", ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
     }
     std::string FormClassName() const override { return "TSmallForm"; }
+    void load(const std::string& json) { ui::LoadFormResource(*this, json, infofile::resource_lookup, binding); }
+    ui::TResourceBinding binding;
     int clicks = 0;
 };
 
@@ -33,7 +35,7 @@ std::string wrap(const std::string& children) {
 std::string load_error(const std::string& json) {
     SmallForm form;
     try {
-        ui::LoadFormResource(form, json, infofile::resource_lookup);
+        form.load(json);
     } catch (const ui::Exception& e) {
         return e.what();
     }
@@ -42,7 +44,7 @@ std::string load_error(const std::string& json) {
 
 TEST(Resource, BuildsControlsWithTheirPropertiesAndHandlers) {
     SmallForm form;
-    ui::LoadFormResource(form, wrap(R"(
+    form.load(wrap(R"(
         {"name": "Panel", "class": "TPanel", "properties": {"Left": 5, "Top": 6, "Width": 50, "Height": 40,
                                                            "Color": 5485822, "BevelOuter": "bvNone"},
          "children": [
@@ -51,8 +53,7 @@ TEST(Resource, BuildsControlsWithTheirPropertiesAndHandlers) {
                                                                 "ShowHint": true, "OnClick": "Clicked",
                                                                 "OnMouseDown": "Pressed", "Cursor": "crHandPoint"}},
            {"name": "Text", "class": "TLabel", "properties": {"Caption": "Hola", "Font": {"Style": ["fsBold", "fsItalic"]}}}
-         ]})"),
-                         infofile::resource_lookup);
+         ]})"));
     auto* panel = dynamic_cast<ui::TPanel*>(form.FindComponent("Panel"));
     auto* go = dynamic_cast<ui::TFlatButton*>(form.FindComponent("Go"));
     auto* text = dynamic_cast<ui::TLabel*>(form.FindComponent("Text"));
@@ -150,8 +151,10 @@ TEST(Resource, BadResourcesNameTheControlAndProperty) {
 // The real window's fields are checked both ways against the resource.
 class FieldsForm : public ui::TForm {
 public:
-    FieldsForm() { Field("Go", go); }
+    FieldsForm() { binding.Field("Go", go); }
     std::string FormClassName() const override { return "TSmallForm"; }
+    void load(const std::string& json) { ui::LoadFormResource(*this, json, infofile::resource_lookup, binding); }
+    ui::TResourceBinding binding;
     ui::TFlatButton* go = nullptr;
 };
 
@@ -171,7 +174,7 @@ TEST(Resource, FieldsAndControlsMustMatch) {
         FieldsForm form;
         std::string error;
         try {
-            ui::LoadFormResource(form, wrap(c.children), infofile::resource_lookup);
+            form.load(wrap(c.children));
         } catch (const ui::Exception& e) {
             error = e.what();
         }
@@ -182,7 +185,7 @@ TEST(Resource, FieldsAndControlsMustMatch) {
     }
     FieldsForm lonely;
     try {
-        ui::LoadFormResource(lonely, wrap(""), infofile::resource_lookup);
+        lonely.load(wrap(""));
         ADD_FAILURE() << "a field without its control loaded";
     } catch (const ui::Exception& e) {
         EXPECT_STREQ(e.what(), "resource: field 'Go' of TSmallForm has no control");

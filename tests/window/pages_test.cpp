@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 #include "support/image_io.h"
 #include "support/window_fixture.h"
 #include "window/embedded.h"
@@ -125,7 +127,11 @@ TEST_F(Pages, LocationFirstLineIsOneSentenceFromSevenPieces) {
 }
 
 TEST_F(Pages, RuleLinesFollowTheirDataAndNoPlaceholderRemains) {
-    const auto doc = nlohmann::json::parse(infofile::resource_text("concursos_rules.json"));
+    // The brochure's rule lines, kept apart from the window's resource so
+    // that each checks the other.
+    std::ifstream file(RULE_LINES_FILE);
+    ASSERT_TRUE(file) << RULE_LINES_FILE;
+    const auto doc = nlohmann::json::parse(file);
     int previous_top = 376;  // the last line laid out in the resource
     for (const auto& row : doc.at("rules")) {
         const std::string name = row.at("label").get<std::string>();

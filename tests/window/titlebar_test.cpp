@@ -191,9 +191,9 @@ TEST_F(TitleStrip, LinkOpensTheAddressWithASchemeAndLeavesTheWindowAsItWas) {
 }
 
 TEST_F(TitleStrip, LinkTargetKeepsAnExplicitScheme) {
-    form->SetSetting("WebAddress", "http://kelvoraparty.example/info");
+    form->Binding().SetSetting("WebAddress", "http://kelvoraparty.example/info");
     EXPECT_EQ(form->LinkTarget(), "http://kelvoraparty.example/info");
-    form->SetSetting("WebAddress", "kelvoraparty.example");
+    form->Binding().SetSetting("WebAddress", "kelvoraparty.example");
     EXPECT_EQ(form->LinkTarget(), "https://kelvoraparty.example");
 }
 
