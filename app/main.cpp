@@ -15,6 +15,15 @@
 #if defined(__GLIBC__)
 #  include <malloc.h>
 #endif
+#if defined(_WIN32)
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  include <windows.h>
+#endif
 
 namespace {
 
@@ -22,6 +31,13 @@ ui::TApplication* Application = nullptr;
 
 // The taskbar shows the program file's name without its extension.
 std::string program_title(const char* argv0) {
+#if defined(_WIN32)
+    // argv[0] is whatever the starter typed ("infofile", say); the module's
+    // own file name is what Windows shows.
+    char module[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) argv0 = module;
+#endif
     std::string stem = argv0 ? std::filesystem::path(argv0).stem().string() : std::string();
     return stem.empty() ? std::string("InfoFile") : stem;
 }
@@ -35,6 +51,10 @@ int main(int argc, char** argv) {
     // reused by the window, instead of each thread keeping an arena of its
     // own for the life of the program.
     mallopt(M_ARENA_MAX, 1);
+#endif
+#if defined(_WIN32)
+    // Nothing the program or SDL loads later may come from the current folder.
+    SetDllDirectoryA("");
 #endif
     app::LatePlatform platform;
     std::unique_ptr<ui::TApplication> application;

@@ -22,8 +22,12 @@
 #include "sound/sound_api.h"
 
 #if defined(_WIN32)
-#  define NOMINMAX
-#  define WIN32_LEAN_AND_MEAN
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
@@ -63,13 +67,50 @@ void Report(const std::string& what) {
     std::fprintf(stderr, "InfoFile: %s\n", what.c_str());
 }
 
+#if defined(_WIN32)
+// `name` as given when it names a folder, otherwise the file of that name in
+// the program's own folder; empty when the program's path cannot be had.
+std::string BesideProgram(const char* name) {
+    const std::string given(name);
+    if (given.find_first_of("\\/:") != std::string::npos) {
+        // Loading with a search-flag needs a fully qualified path.
+        char full[MAX_PATH];
+        const DWORD length = GetFullPathNameA(given.c_str(), MAX_PATH, full, nullptr);
+        return length > 0 && length < MAX_PATH ? std::string(full, length) : std::string();
+    }
+    std::string program(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (length == 0) return {};
+        if (length < program.size()) {
+            program.resize(length);
+            break;
+        }
+        program.resize(program.size() * 2);  // truncated: a long path
+    }
+    const std::size_t cut = program.find_last_of("\\/");
+    if (cut == std::string::npos) return {};
+    return program.substr(0, cut + 1) + given;
+}
+#endif
+
 // Loads the library and never lets it go: the music plays from it until
 // the process ends, whichever way it ends.
 void* LoadSoundLibrary(const char* name) {
 #if defined(_WIN32)
-    void* library = reinterpret_cast<void*>(LoadLibraryA(name));
+    // Windows' own search would try the current folder too, where anyone
+    // could have left a fmod.dll for us to run. A bare name means the one
+    // beside the program; the library's own dependencies come from its
+    // folder and the system's, never from the current folder either.
+    const std::string path = BesideProgram(name);
+    if (path.empty()) {
+        Report(std::string("no sound: cannot tell where ") + name + " should be");
+        return nullptr;
+    }
+    void* library = reinterpret_cast<void*>(
+        LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (library == nullptr) {
-        Report(std::string("no sound: cannot load ") + name + " (error " + std::to_string(GetLastError()) + ")");
+        Report("no sound: cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
     }
 #else
     void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);

@@ -18,7 +18,9 @@
 
 #if defined(_WIN32)
 #  define FSOUND_CALL __stdcall
-#  if defined(INFOFILE_BUILDING_SOUND)
+#  if defined(INFOFILE_SOUND_EXPORTS_BY_DEF)
+#    define FSOUND_API
+#  elif defined(INFOFILE_BUILDING_SOUND)
 #    define FSOUND_API __declspec(dllexport)
 #  else
 #    define FSOUND_API __declspec(dllimport)

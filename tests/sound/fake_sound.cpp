@@ -25,7 +25,12 @@
 #  define FAKE_INIT_RESULT 1
 #endif
 
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#if defined(_WIN32)
+// 64-bit names; a 32-bit stand-in would need the decorated ones.
+#  define FAKE_EXPORT extern "C" __declspec(dllexport)
+#else
+#  define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -1,8 +1,12 @@
 // Start-up and shutdown against stand-in sound libraries that record their
 // calls: each row names a library and the exact calls, with the window's
 // place among them, that the program must make.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -17,21 +21,42 @@
 
 namespace {
 
+#if defined(_WIN32)
+constexpr const char* kLibrarySuffix = ".dll";
+constexpr const char* kMissingLibraries[] = {"Z:\\nonexistent\\fmod.dll", "no_such_sound_library.dll"};
+void SetEnvironment(const char* name, const char* value) { _putenv_s(name, value); }
+#else
+constexpr const char* kLibrarySuffix = ".so";
+constexpr const char* kMissingLibraries[] = {"/nonexistent/libfmod.so", "libno_such_sound_library.so"};
+void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+#endif
+
 std::string FakeLibrary(const std::string& variant) {
-    return std::string(FAKE_SOUND_DIR) + "/libfake_sound_" + variant + ".so";
+    return std::string(FAKE_SOUND_DIR) + "/libfake_sound_" + variant + kLibrarySuffix;
 }
+
+using TakeLog = const char* (*)();
 
 // The calls the stand-in at `path` has recorded since last asked, or none
 // if it was never loaded.
 std::vector<std::string> TakeCalls(const std::string& path) {
+#if defined(_WIN32)
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    HMODULE library = length > 0 && length < MAX_PATH ? GetModuleHandleA(full) : nullptr;  // never loads
+    if (library == nullptr) return {};
+    const auto take = reinterpret_cast<TakeLog>(reinterpret_cast<void*>(GetProcAddress(library, "FakeSoundTakeLog")));
+#else
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr) return {};
-    using TakeLog = const char* (*)();
     const auto take = reinterpret_cast<TakeLog>(dlsym(library, "FakeSoundTakeLog"));
+#endif
     std::vector<std::string> calls;
     std::istringstream lines(take != nullptr ? take() : "");
     for (std::string line; std::getline(lines, line);) calls.push_back(line);
+#if !defined(_WIN32)
     dlclose(library);
+#endif
     return calls;
 }
 
@@ -187,7 +212,7 @@ TEST(Startup, AnErrorBeforeTheWindowIsShownOnlyWhenThereIsSound) {
 }
 
 TEST(Startup, WithoutTheLibraryTheWindowNeverRuns) {
-    for (const char* name : {"/nonexistent/libfmod.so", "libno_such_sound_library.so"}) {
+    for (const char* name : kMissingLibraries) {
         SCOPED_TRACE(name);
         bool window_ran = false;
         app::StartupHooks hooks;
@@ -220,8 +245,8 @@ TEST(Startup, ErrorsOfOtherKindsAreNotCaught) {
 // The real library passes the same gate under SDL's disk audio driver.
 TEST(Startup, TheRealLibraryOpensTheOutputAndRunsTheWindow) {
     const std::string output = testing::TempDir() + "startup_disk_audio.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    SetEnvironment("SDL_AUDIODRIVER", "disk");
+    SetEnvironment("SDL_DISKAUDIOFILE", output.c_str());
     bool window_ran = false;
     app::StartupHooks hooks;
     hooks.run_window = [&] { window_ran = true; };

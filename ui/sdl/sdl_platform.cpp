@@ -12,6 +12,9 @@
 
 #include "ui/exception.h"
 #include "ui/scale.h"
+#if defined(_WIN32)
+#  include "ui/sdl/windows_shell.h"
+#endif
 #if defined(INFOFILE_X11)
 #  include "ui/sdl/x11_errors.h"
 #  include "ui/sdl/x11_motion.h"
@@ -271,7 +274,13 @@ public:
         if (wayland_ && window_) SDL_SetWindowHitTest(window_, drag_area_ ? &SdlPlatform::hit_test : nullptr, this);
     }
 
-    void OpenURL(const std::string& url) override { SDL_OpenURL(url.c_str()); }
+    void OpenURL(const std::string& url) override {
+#if defined(_WIN32)
+        OpenHttpsWithShell(url);
+#else
+        SDL_OpenURL(url.c_str());
+#endif
+    }
 
     void MessageBox(const std::string& title, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Builds InfoFile for Windows (64- and 32-bit) on Debian, from Debian's own
+# packages and sources, and packs the 64-bit build into an installer.
+#   out/windows/win64/, out/windows/win32/   folders that run as they are
+#   out/windows/InfoFile-<version>-win64-setup.exe
+# The cross-built libraries are cached outside the repo (INFOFILE_WINDOWS_CACHE,
+# default /var/cache/infofile-windows), keyed by their Debian source versions
+# and a hash of their recipe, so later runs only build the program.
+# Set INFOFILE_WINDOWS_ONLY_DEPS=1 to stop after the libraries.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+cache=${INFOFILE_WINDOWS_CACHE:-/var/cache/infofile-windows}
+sources=(libsdl2 libopenmpt freetype libjpeg-turbo libpng1.6)
+t_start=$SECONDS
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+apt_locked() { as_root flock /tmp/apt.lock apt-get "$@"; }
+
+# --- Tools -----------------------------------------------------------------
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+          libz-mingw-w64-dev nsis cmake make pkg-config dpkg-dev googletest
+          nlohmann-json3-dev xz-utils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "== Installing: ${missing[*]}"
+  apt_locked update
+  DEBIAN_FRONTEND=noninteractive apt_locked install -y --no-install-recommends "${missing[@]}"
+fi
+
+# --- Debian sources --------------------------------------------------------
+# apt-get source needs a deb-src entry; mirror the machine's own Debian entry.
+src_list=/etc/apt/sources.list.d/infofile-debian-src.sources
+if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+  # The first Debian (not security) archive the machine already uses, from
+  # either the deb822 or the one-line format.
+  uri=$( { sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | tr ' ' '\n'
+           sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' \
+             /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
+         } | grep -E '/debian/?$' | head -n 1 || true)
+  uri=${uri:-http://deb.debian.org/debian}
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  echo "== Adding deb-src entry for $uri bookworm"
+  as_root tee "$src_list" >/dev/null <<SRC
+Types: deb-src
+URIs: $uri
+Suites: bookworm
+Components: main
+Signed-By: $keyring
+SRC
+  apt_locked update
+fi
+
+srcdir=$cache/src
+as_root mkdir -p "$srcdir"
+for s in "${sources[@]}"; do
+  ls "$srcdir"/"${s}"_*.dsc >/dev/null 2>&1 && continue
+  echo "== Fetching the Debian source of $s"
+  # Ask for the bookworm suite by name: some security-suite files are refused.
+  (cd "$srcdir" && as_root apt-get source --download-only "$s/bookworm" >/dev/null)
+done
+
+# --- Libraries, cached -----------------------------------------------------
+versions=$(cd "$srcdir" && ls ./*.dsc | sed 's|^\./||' | sort | tr '\n' ' ')
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+compiler=$(x86_64-w64-mingw32-gcc-posix -dumpfullversion)-$(i686-w64-mingw32-gcc-posix -dumpfullversion)
+key=$(printf '%s\n' "$versions" "googletest $gtest_version" "gcc $compiler" \
+        "$(sha256sum scripts/lib/windows-deps.sh)" | sha256sum | cut -c1-16)
+libs=$cache/$key
+for arch in x86_64 i686; do
+  if [ -f "$libs/$arch/.complete" ]; then
+    echo "== Windows libraries for $arch: cached in $libs/$arch"
+    continue
+  fi
+  echo "== Building the Windows libraries for $arch into $libs/$arch"
+  t0=$SECONDS
+  as_root rm -rf "$libs/$arch.partial"
+  bash scripts/lib/windows-deps.sh "$srcdir" "$arch" "$libs/$arch.partial"
+  as_root rm -rf "$libs/$arch"
+  as_root mv "$libs/$arch.partial" "$libs/$arch"
+  as_root touch "$libs/$arch/.complete"
+  echo "== $arch libraries took $((SECONDS - t0)) s"
+done
+[ "${INFOFILE_WINDOWS_ONLY_DEPS:-0}" = 1 ] && exit 0
+
+# --- The program -----------------------------------------------------------
+version=$(sed -n 's/^project(InfoFile VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+out=$repo/out/windows
+mkdir -p "$out"
+for arch in x86_64 i686; do
+  case $arch in x86_64) folder=win64 ;; i686) folder=win32 ;; esac
+  host=$arch-w64-mingw32
+  build=$repo/build-windows/$folder
+  echo "== Building InfoFile $version for $folder"
+  t0=$SECONDS
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/windows-toolchain.cmake" \
+    -DINFOFILE_WINDOWS_ARCH=$arch -DINFOFILE_WINDOWS_PREFIX="$libs/$arch" \
+    -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; exit 1; }
+  cmake --build "$build" -j"$(nproc)"
+
+  # The folder that runs as it is: the program, its sound library and
+  # music, the faces it falls back on, and every DLL they load that
+  # Windows does not have.
+  dest=$out/$folder
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  cp "$build/bin/InfoFile.exe" "$build/bin/fmod.dll" "$build/bin/invkp3.it" \
+     "$build/bin/sserife.fon" "$build/bin/DejaVuSans.ttf" \
+     "$libs/$arch/bin/SDL2.dll" /usr/$host/lib/zlib1.dll /usr/$host/lib/libwinpthread-1.dll "$dest/"
+  $host-strip --strip-unneeded "$dest"/*.exe "$dest"/*.dll
+  # Any DLL named by the program or its libraries must be here or be Windows' own.
+  for f in "$dest"/*.exe "$dest"/*.dll; do
+    for dll in $($host-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'); do
+      [ -e "$dest/$dll" ] && continue
+      case ${dll,,} in
+        kernel32.dll|user32.dll|gdi32.dll|shell32.dll|ole32.dll|oleaut32.dll|advapi32.dll|imm32.dll|\
+        winmm.dll|version.dll|setupapi.dll|msvcrt.dll|api-ms-win-*) ;;
+        *) echo "$folder: $(basename "$f") needs $dll, which is neither Windows' own nor in the folder" >&2; exit 1 ;;
+      esac
+    done
+  done
+  echo "== $folder built in $((SECONDS - t0)) s: $dest"
+done
+
+# --- The installer ---------------------------------------------------------
+echo "== Making the installer"
+makensis -V2 -DVERSION="$version" -DSOURCE="$out/win64" -DOUTFILE="$out/InfoFile-$version-win64-setup.exe" \
+  -DICON="$repo/build-windows/win64/app/InfoFile.ico" packaging/windows/installer.nsi
+echo "== Done in $((SECONDS - t_start)) s: $out"
+ls -l "$out"
