@@ -5,9 +5,9 @@
 ;   ICON     the program's icon
 ; It writes the program's folder under Program Files, one Start-menu
 ; shortcut and the uninstall entry, and nothing else.
-Unicode true
+; A 64-bit installer for the 64-bit program: it starts only where that runs.
+Target amd64-unicode
 SetCompressor /SOLID lzma
-!include "x64.nsh"
 
 !define APP "InfoFile"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
@@ -26,17 +26,12 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; For every user: the shortcut goes to the common Start menu.
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "This is the 64-bit InfoFile; this Windows is 32-bit."
-    Abort
-  ${EndIf}
-  SetRegView 64
   SetShellVarContext all
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
   SetShellVarContext all
 FunctionEnd
 
