@@ -56,6 +56,8 @@ fi
 
 srcdir=$cache/src
 as_root mkdir -p "$srcdir"
+# apt downloads as its own unprivileged user where it may write.
+as_root chown _apt "$srcdir" 2>/dev/null || true
 for s in "${sources[@]}"; do
   ls "$srcdir"/"${s}"_*.dsc >/dev/null 2>&1 && continue
   echo "== Fetching the Debian source of $s"

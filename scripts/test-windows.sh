@@ -34,6 +34,8 @@ echo "== A fresh Wine prefix in $WINEPREFIX"
 t0=$SECONDS
 bash scripts/lib/wine-run.sh wineboot.exe --init >/dev/null 2>&1 || true
 wineserver -w 2>/dev/null || true
+# One Wine server for the whole run instead of one per test program.
+wineserver -p 2>/dev/null || true
 echo "   ready in $((SECONDS - t0)) s"
 
 status=0
