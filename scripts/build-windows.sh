@@ -79,10 +79,10 @@ for arch in x86_64 i686; do
   fi
   echo "== Building the Windows libraries for $arch into $libs/$arch"
   t0=$SECONDS
-  as_root rm -rf "$libs/$arch.partial"
-  bash scripts/lib/windows-deps.sh "$srcdir" "$arch" "$libs/$arch.partial"
+  # Built where it stays (the libraries' .pc and CMake files name their
+  # folder); only the marker written last makes it count as done.
   as_root rm -rf "$libs/$arch"
-  as_root mv "$libs/$arch.partial" "$libs/$arch"
+  bash scripts/lib/windows-deps.sh "$srcdir" "$arch" "$libs/$arch"
   as_root touch "$libs/$arch/.complete"
   echo "== $arch libraries took $((SECONDS - t0)) s"
 done
@@ -94,6 +94,10 @@ out=$repo/out/windows
 mkdir -p "$out"
 for arch in x86_64 i686; do
   case $arch in x86_64) folder=win64 ;; i686) folder=win32 ;; esac
+  # 32-bit programs need Wine's 32-bit half, which Debian 12 only has
+  # through multiarch; without it that build's tests are built, not run.
+  run_tests=ON
+  if [ $arch = i686 ] && [ ! -d /usr/lib/i386-linux-gnu/wine ]; then run_tests=OFF; fi
   host=$arch-w64-mingw32
   build=$repo/build-windows/$folder
   echo "== Building InfoFile $version for $folder"
@@ -101,7 +105,8 @@ for arch in x86_64 i686; do
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/windows-toolchain.cmake" \
     -DINFOFILE_WINDOWS_ARCH=$arch -DINFOFILE_WINDOWS_PREFIX="$libs/$arch" \
-    -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF >"$build.configure.log" 2>&1 ||
+    -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF -DINFOFILE_WINDOWS_RUN_TESTS=$run_tests \
+    -DINFOFILE_WINDOWS_FOLDER="$out/$folder" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" -j"$(nproc)"
 

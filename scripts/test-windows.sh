@@ -49,16 +49,15 @@ run_ctest() { # folder label ctest-args...
   set -e
 }
 
-cmake -S . -B build-windows/win64 -DINFOFILE_WINDOWS_FOLDER="$repo/out/windows/win64" \
-  -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/infofile-snapshot" >/dev/null
+cmake -S . -B build-windows/win64 -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/infofile-snapshot" >/dev/null
 run_ctest build-windows/win64 64-bit
 
 # 32-bit programs need Wine's 32-bit half, which Debian 12 only has through
 # multiarch; without it the 32-bit build is checked by what it is made of.
-if [ -d /usr/lib/i386-linux-gnu/wine ] || [ -d /usr/lib/wine/i386-windows ]; then
+if [ -d /usr/lib/i386-linux-gnu/wine ]; then
   run_ctest build-windows/win32 32-bit
 else
-  run_ctest build-windows/win32 "32-bit (export table; no 32-bit Wine here)" -L static
+  run_ctest build-windows/win32 "32-bit (its export table: no 32-bit Wine here)"
 fi
 
 summary() { grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
