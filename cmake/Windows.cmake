@@ -16,14 +16,15 @@ endif()
 # The program folder carries no C++ runtime DLLs of its own.
 add_link_options(-static-libgcc -static-libstdc++)
 
-# SDL's pkg-config flags make every program a GUI program with SDL's own
-# WinMain. Only InfoFile is a GUI program (WIN32_EXECUTABLE); the tests are
-# console programs; and main() stays ours, so SDL2main is not needed.
+# SDL's pkg-config flags make every program a GUI program whose main() is
+# renamed for SDL's own WinMain. Only InfoFile is a GUI program
+# (WIN32_EXECUTABLE); the tests are console programs; and main() stays ours
+# (MinGW's start-up calls it for GUI programs too), so SDL2main is not needed.
 function(infofile_plain_sdl_target target)
-  foreach(property INTERFACE_LINK_LIBRARIES INTERFACE_LINK_OPTIONS)
+  foreach(property INTERFACE_LINK_LIBRARIES INTERFACE_LINK_OPTIONS INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_DEFINITIONS)
     get_target_property(values ${target} ${property})
     if(values)
-      list(FILTER values EXCLUDE REGEX "(^-mwindows$|SDL2main|^-lmingw32$|libmingw32)")
+      list(FILTER values EXCLUDE REGEX "(^-mwindows$|SDL2main|^-lmingw32$|libmingw32|main=SDL_main)")
       set_target_properties(${target} PROPERTIES ${property} "${values}")
     endif()
   endforeach()
