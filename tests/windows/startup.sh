@@ -20,7 +20,7 @@ program_with() { # variant|none|real -> prints the folder
     echo "$dir"
 }
 
-calls() { tr -d '\r' <"$E2E_WORK/calls.log" 2>/dev/null | paste -sd, -; }
+calls() { { tr -d '\r' <"$E2E_WORK/calls.log"; } 2>/dev/null | paste -sd, -; }
 
 # run_without_window WHAT PROGRAM_DIR WORK_DIR EXPECTED_CALLS
 run_without_window() {
