@@ -4,13 +4,16 @@
 #   out/windows/win64/, out/windows/win32/   folders that run as they are
 #   out/windows/InfoFile-<version>-win64-setup.exe
 # The cross-built libraries are cached outside the repo (INFOFILE_WINDOWS_CACHE,
-# default /var/cache/infofile-windows), keyed by their Debian source versions
+# default /var/cache/infofile-windows, or ~/.cache/infofile-windows for a
+# user other than root), keyed by their Debian source versions
 # and a hash of their recipe, so later runs only build the program.
 # Set INFOFILE_WINDOWS_ONLY_DEPS=1 to stop after the libraries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
-cache=${INFOFILE_WINDOWS_CACHE:-/var/cache/infofile-windows}
+if [ "$(id -u)" -eq 0 ]; then default_cache=/var/cache/infofile-windows
+else default_cache=${XDG_CACHE_HOME:-$HOME/.cache}/infofile-windows; fi
+cache=${INFOFILE_WINDOWS_CACHE:-$default_cache}
 sources=(libsdl2 libopenmpt freetype libjpeg-turbo libpng1.6)
 t_start=$SECONDS
 
@@ -55,14 +58,15 @@ SRC
 fi
 
 srcdir=$cache/src
-as_root mkdir -p "$srcdir"
-# apt downloads as its own unprivileged user where it may write.
-as_root chown _apt "$srcdir" 2>/dev/null || true
+mkdir -p "$srcdir"
 for s in "${sources[@]}"; do
   ls "$srcdir"/"${s}"_*.dsc >/dev/null 2>&1 && continue
   echo "== Fetching the Debian source of $s"
   # Ask for the bookworm suite by name: some security-suite files are refused.
-  (cd "$srcdir" && as_root apt-get source --download-only "$s/bookworm" >/dev/null)
+  if ! (cd "$srcdir" && apt-get source --download-only "$s/bookworm" >"$srcdir/apt-source.log" 2>&1); then
+    cat "$srcdir/apt-source.log" >&2
+    exit 1
+  fi
 done
 
 # --- Libraries, cached -----------------------------------------------------
@@ -81,9 +85,9 @@ for arch in x86_64 i686; do
   t0=$SECONDS
   # Built where it stays (the libraries' .pc and CMake files name their
   # folder); only the marker written last makes it count as done.
-  as_root rm -rf "$libs/$arch"
+  rm -rf "$libs/$arch"
   bash scripts/lib/windows-deps.sh "$srcdir" "$arch" "$libs/$arch"
-  as_root touch "$libs/$arch/.complete"
+  touch "$libs/$arch/.complete"
   echo "== $arch libraries took $((SECONDS - t0)) s"
 done
 [ "${INFOFILE_WINDOWS_ONLY_DEPS:-0}" = 1 ] && exit 0
