@@ -70,9 +70,15 @@ struct Output {
 
     // A process may end with the output still open (an error shown at
     // start-up ends it at once): the mixing thread has to stop before the
-    // songs it reads are destroyed with this library's globals.
+    // songs it reads are destroyed with this library's globals, and one
+    // asleep for want of a song has to be woken to stop at all.
     ~Output() {
-        if (device != 0) SDL_CloseAudioDevice(device);
+        if (device == 0) return;
+        if (lock) SDL_LockMutex(lock);
+        closing = true;
+        if (wake) SDL_CondSignal(wake);
+        if (lock) SDL_UnlockMutex(lock);
+        SDL_CloseAudioDevice(device);
     }
 };
 

@@ -94,18 +94,27 @@ cd "$(dirname "$program")" || exit 1
 # Under AddressSanitizer the sound library is opened from the sanitizer's
 # runtime, which knows nothing of the program's RUNPATH.
 if ldd "$program" | grep -q libasan; then export LD_LIBRARY_PATH=$PWD${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}; fi
-for run in 1 2 3 4 5 6; do
+no_title_face() { # <what>: runs the program from the current folder
     env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        FONTCONFIG_FILE="$work/no-title-face/fonts.conf" timeout 20 "./$(basename "$program")" \
+        FONTCONFIG_FILE="$work/no-title-face/fonts.conf" timeout -k 5 20 "./$(basename "$program")" \
         >/dev/null 2>"$work/program.err"
-    status=$?
+    local status=$?
     if ((status != 0)); then
-        fail "the program without a title face, run $run: exit code $status, expected 0: $(cat "$work/program.err")"
-        break
+        fail "the program without a title face, $1: exit code $status, expected 0: $(cat "$work/program.err")"
+        return 1
     fi
     grep -q "font 'Verdana' is not available" "$work/program.err" ||
-        fail "the program without a title face, run $run: no error naming the face: $(cat "$work/program.err")"
+        fail "the program without a title face, $1: no error naming the face: $(cat "$work/program.err")"
+}
+for run in 1 2 3 4 5 6; do
+    no_title_face "music playing, run $run" || break
 done
+# Without its music file the output is open with nothing to play: the
+# mixing thread sleeps, and the exit must still wake and stop it.
+mkdir -p "$work/no-music"
+cp "$program" "$(dirname "$program")/libfmod.so" "$work/no-music/"
+cd "$work/no-music" || exit 1
+no_title_face "no music file"
 cd "$work" || exit 1
 
 if ((failures > 0)); then
