@@ -3,11 +3,16 @@
 // with its music. The library's source is compiled into this executable
 // with the fuzzer's instrumentation; libopenmpt is the system's and is not
 // instrumented, so it gives the fuzzer no coverage of its own. To still
-// steer towards inputs that get further into the decoder, the outcome of
-// each load (format, how many orders, patterns, instruments, samples and
-// channels) is turned into branches here that the fuzzer does see. Not the
-// song's length: rewarding longer songs steers the fuzzer towards inputs
-// that take the decoder a second to load, and a hundred times fewer runs.
+// steer towards inputs that get further into the decoder, what the decoder
+// made of each module the library loaded (format, how many orders,
+// patterns, instruments, samples and channels) is turned into branches here
+// that the fuzzer does see. Not the song's length: rewarding longer songs
+// steers the fuzzer towards inputs that take the decoder a second to load,
+// and a hundred times fewer runs.
+//
+// Each run loads its input once: the counts come from the library's own
+// module, and only an input the library refused is shown to the decoder
+// again, to check it refuses it too.
 //
 // How to build and run it: docs/RELIABILITY.md.
 #include <libopenmpt/libopenmpt.h>
@@ -19,8 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sound/sound_api.h"
+
+// In the library's source, built into this executable.
+openmpt_module* FuzzModuleOf(FMUSIC_MODULE* song);
 
 namespace {
 
@@ -53,15 +62,9 @@ int bucket(std::uint64_t value) {
     }
 }
 
-// What the decoder made of the input, as seen through its own probe of the
-// same bytes, loaded the way the library loads them: the library keeps its
-// module to itself.
-int describe(const std::uint8_t* data, std::size_t size) {
-    static const openmpt_module_initial_ctl kLoadOptions[] = {{"load.skip_subsongs_init", "1"}, {nullptr, nullptr}};
-    openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
-                                                                openmpt_error_func_ignore, nullptr, nullptr,
-                                                                nullptr, kLoadOptions);
-    if (module == nullptr) return -1;
+// What the decoder made of a module the library loaded, seen through the
+// library's own module.
+int describe(openmpt_module* module) {
     int seen = bucket(static_cast<std::uint64_t>(openmpt_module_get_num_orders(module)));
     seen += bucket(static_cast<std::uint64_t>(openmpt_module_get_num_patterns(module)));
     seen += bucket(static_cast<std::uint64_t>(openmpt_module_get_num_instruments(module)));
@@ -78,13 +81,41 @@ int describe(const std::uint8_t* data, std::size_t size) {
         else seen += 600;
         openmpt_free_string(type);
     }
-    openmpt_module_destroy(module);
     return seen;
+}
+
+// Whether the decoder accepts the bytes on its own, loaded the way the
+// library loads them. Asked only about inputs the library refused, which the
+// decoder mostly turns away at the header.
+bool decoder_accepts(const std::uint8_t* data, std::size_t size) {
+    static const openmpt_module_initial_ctl kLoadOptions[] = {{"load.skip_subsongs_init", "1"}, {nullptr, nullptr}};
+    openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                                openmpt_error_func_ignore, nullptr, nullptr,
+                                                                nullptr, kLoadOptions);
+    if (module == nullptr) return false;
+    openmpt_module_destroy(module);
+    return true;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The decoder's corners are reached within a few kilobytes (headers,
+    // order lists, pointers, the start of a pattern or a sample); longer
+    // inputs only cost more to load and to mutate. A -max_len given on the
+    // command line wins.
+    static std::vector<char*> arguments;
+    bool length_given = false;
+    for (int i = 1; i < *argc; ++i) length_given = length_given || std::strncmp((*argv)[i], "-max_len=", 9) == 0;
+    if (!length_given) {
+        static char default_length[] = "-max_len=4096";
+        arguments.assign(*argv, *argv + *argc);
+        arguments.insert(arguments.begin() + 1, default_length);
+        arguments.push_back(nullptr);
+        *argc += 1;
+        *argv = arguments.data();
+    }
+
     // No sound card here, and none is needed: the dummy driver opens and
     // runs the mixing thread without a device.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -111,18 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     FMUSIC_MODULE* song = FMUSIC_LoadSong(memory_file_name.c_str());
-    // The library and the probe read the same bytes; they must agree on
-    // whether those make a module.
-    const int seen = describe(data, size);
-    if ((song != nullptr) != (seen >= 0) && size != 0) {
-        std::fprintf(stderr, "module_fuzzer: the library %s a module the decoder %s\n",
-                     song ? "loaded" : "refused", song ? "refuses" : "accepts");
-        std::abort();
+    if (song == nullptr) {
+        // The library must refuse exactly what the decoder refuses.
+        if (size != 0 && decoder_accepts(data, size)) {
+            std::fprintf(stderr, "module_fuzzer: the library refused a module the decoder accepts\n");
+            std::abort();
+        }
+        return 0;
     }
-    if (song != nullptr) {
-        if (FMUSIC_PlaySong(song) != 1) std::abort();
-        if (FMUSIC_FreeSong(song) != 1) std::abort();
-        if (FMUSIC_FreeSong(song) != 0) std::abort();  // a second free is refused, not a crash
-    }
+    if (describe(FuzzModuleOf(song)) < 0) std::abort();  // never: only there to keep the branches
+    if (FMUSIC_PlaySong(song) != 1) std::abort();
+    if (FMUSIC_FreeSong(song) != 1) std::abort();
+    if (FMUSIC_FreeSong(song) != 0) std::abort();  // a second free is refused, not a crash
     return 0;
 }

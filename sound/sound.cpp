@@ -429,3 +429,10 @@ FSOUND_API void FSOUND_CALL FSOUND_Close(void) {
 }
 
 }  // extern "C"
+
+#if defined(INFOFILE_FUZZING)
+// The module fuzzer compiles this file in and looks at what the decoder made
+// of an input through the library's own module, rather than loading every
+// input a second time.
+openmpt_module* FuzzModuleOf(FMUSIC_MODULE* song) { return song->module; }
+#endif
