@@ -356,7 +356,7 @@ struct BadCase {
     const char* name;
     Kind kind;
     Bytes (*bytes)();
-    const char* reason;  // part of the expected message
+    const char* reason;  // part of the expected message; never empty, which any message contains
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -365,6 +365,7 @@ class BadInput : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadInput, ThrowsNamingThePicture) {
     const BadCase& c = GetParam();
+    ASSERT_NE(std::string(c.reason), "");
     const Bytes b = c.bytes();
     const std::string message = error_of([&] { decode(c.kind, b, "fondo.jpg"); });
     EXPECT_NE(message.find("picture 'fondo.jpg': "), std::string::npos) << message;
@@ -381,12 +382,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"GarbagePng", Kind::Png, [] { return Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}; }, "PNG"},
         BadCase{"PngGivenToJpeg", Kind::Jpeg, [] { return read_asset("quit.png"); }, "starts with 0x89 0x50"},
         BadCase{"JpegGivenToPng", Kind::Png, [] { return read_asset("fondo.jpg"); }, "PNG"},
-        BadCase{"JpegHeaderOnly", Kind::Jpeg, [] { return cut(read_asset("fondo.jpg"), 300); }, ""},
+        BadCase{"JpegHeaderOnly", Kind::Jpeg, [] { return cut(read_asset("fondo.jpg"), 300); }, "premature end"},
         BadCase{"JpegCutInHalf", Kind::Jpeg, [] { Bytes b = read_asset("fondo.jpg"); return cut(b, b.size() / 2); },
                 "premature end"},
-        BadCase{"JpegWithoutEnd", Kind::Jpeg, [] { Bytes b = read_asset("fondo.jpg"); return cut(b, b.size() - 2); }, ""},
-        BadCase{"PngSignatureOnly", Kind::Png, [] { return cut(read_asset("botones.png"), 8); }, ""},
-        BadCase{"PngCutInHalf", Kind::Png, [] { Bytes b = read_asset("botones.png"); return cut(b, b.size() / 2); }, ""},
+        BadCase{"JpegWithoutEnd", Kind::Jpeg, [] { Bytes b = read_asset("fondo.jpg"); return cut(b, b.size() - 2); }, "premature end"},
+        BadCase{"PngSignatureOnly", Kind::Png, [] { return cut(read_asset("botones.png"), 8); }, "read beyond end of data"},
+        BadCase{"PngCutInHalf", Kind::Png, [] { Bytes b = read_asset("botones.png"); return cut(b, b.size() / 2); }, "read beyond end of data"},
         BadCase{"PngHugeHeader", Kind::Png,
                 [] {
                     // A valid 1 x 1 picture whose header then claims 60000 x 60000.

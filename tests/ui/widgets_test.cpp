@@ -301,10 +301,11 @@ TEST(Text, AccentsAndSpanishPunctuationComeFromUtf8) {
         EXPECT_NE(render(accented), render(plain)) << accented;
         EXPECT_NE(render(accented), render("\x7f")) << accented;
     }
-    // Broken UTF-8 draws something and does not crash.
-    EXPECT_NO_THROW(render("\xC3"));
-    EXPECT_NO_THROW(render("a\xE2\x82"));
-    EXPECT_NO_THROW(render("\xFF\xFE"));
+    // Broken UTF-8 is not dropped: each broken sequence still draws a mark,
+    // and a letter before it draws as itself.
+    const auto blank = render("");
+    for (const char* broken : {"\xC3", "\xE2\x82", "\xFF\xFE"}) EXPECT_NE(render(broken), blank) << broken;
+    EXPECT_NE(render("a\xE2\x82"), render("a")) << "a broken sequence after a letter";
 }
 
 TEST(Text, UnderlineIsOnePixelBelowTheBaseline) {
