@@ -22,7 +22,7 @@ check "the window manager drew no frame" eval \
 
 check "the title is InfoFile" eval 'xprop -id "$WID" WM_NAME | grep -q "= \"InfoFile\"$"'
 check "the class is InfoFile" eval 'xprop -id "$WID" WM_CLASS | grep -q "\"InfoFile\""'
-check "the window carries an icon" eval 'xprop -id "$WID" _NET_WM_ICON | grep -q "Icon ("'
+check "the window carries an icon" eval 'xprop -id "$WID" _NET_WM_ICON | grep "Icon (" >/dev/null'
 
 check "the strip turns active: #$ACTIVE_STRIP strip, white caption" xs_retry 10 e2e_strip_shows active
 
