@@ -5,17 +5,17 @@
 //
 // Loading the library and the module, building the window and opening the
 // display each take a good part of the start, and none needs another until
-// the window is to show: the library starts on a thread of its own, the
-// window is built on another, and this one opens the display as soon as the
-// sound output is open (SDL, which the library uses too, is best started
-// one part at a time).
+// the window is to show: the library loads on a thread of its own, the
+// window is built on another, and this one opens the display meanwhile,
+// then the sound output (SDL, which the library uses too, is started one
+// part at a time, from one thread). The music loads last, in the
+// background, while the window shows.
 #include "app/startup.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -31,6 +31,9 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
+#  include <sys/resource.h>
+#  include <sys/syscall.h>
+#  include <unistd.h>
 #endif
 
 namespace app {
@@ -144,66 +147,97 @@ struct SoundCalls {
     FSOUND_Close_fn close_sound = nullptr;
 };
 
-// Binds the library and opens its output, then starts the music, on a
-// thread of its own. The calls stay in their order; whoever waits on
-// WaitForOutput and Finish takes over the library from there.
-class SoundStart {
+// Runs a step on a thread of its own, keeping what it throws for later.
+class Background {
 public:
-    explicit SoundStart(const char* library_name) : library_name_(library_name), thread_([this] { Start(); }) {}
-    ~SoundStart() {
+    explicit Background(std::function<void()> step)
+        : step_(std::move(step)), thread_([this] {
+              try {
+                  if (step_) step_();
+              } catch (...) {
+                  error_ = std::current_exception();
+              }
+          }) {}
+    ~Background() {
         if (thread_.joinable()) thread_.join();
     }
-    SoundStart(const SoundStart&) = delete;
-    SoundStart& operator=(const SoundStart&) = delete;
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
 
-    // True once the output is open, false once the start has stopped
-    // short of it.
-    bool WaitForOutput() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return stage_ != Stage::starting; });
-        return stage_ == Stage::output_open;
-    }
-
-    // Waits for the music to have started (or been found missing). An error
-    // of the start's own, past the output opening, comes out here.
-    void Finish() {
+    // Waits for the step; what it threw, if anything.
+    std::exception_ptr Finish() {
         if (thread_.joinable()) thread_.join();
-        if (error_) std::rethrow_exception(error_);
+        return error_;
     }
-
-    const SoundCalls& calls() const { return calls_; }
-    FMUSIC_MODULE* song() const { return song_; }
 
 private:
-    enum class Stage { starting, output_open, failed };
+    std::function<void()> step_;
+    std::exception_ptr error_;
+    std::thread thread_;  // last: starts once the rest is ready
+};
 
-    void Start() noexcept {
-        try {
-            if (!OpenOutput()) {
-                Tell(Stage::failed);
-                return;
-            }
-            Tell(Stage::output_open);
+// Loading the module is the one slow step that nothing on the screen waits
+// for: it gives way to building and showing the window. The mixing thread
+// exists by then and keeps its own priority.
+void YieldToTheWindow() {
+#if defined(_WIN32)
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#else
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
+// The library's calls, one at a time and in their order: loading and
+// binding it and asking its version on a thread of its own, while this one
+// opens the display; opening the output here, once the display is open
+// (SDL starts one part at a time); the music on a thread of its own again.
+// Whoever waits on Finish takes over the library from there.
+class SoundStart {
+public:
+    explicit SoundStart(const char* library_name)
+        : library_name_(library_name), binding_([this] { bound_ = Bind(); }) {}
+
+    // True once the output is open: the library is bound, new enough, and
+    // its output opened. Call once.
+    bool OpenOutput() {
+        if (const std::exception_ptr error = binding_.Finish()) std::rethrow_exception(error);
+        if (!bound_) return false;
+        // Only the low byte of the answer counts.
+        if (static_cast<unsigned char>(calls_.init(kMixRate, kSoftwareChannels, kInitFlags)) == 0) {
+            Report("no sound: the sound output does not open");
+            return false;
+        }
+        return true;
+    }
+
+    // Loads and plays the music in the background; the window may show
+    // meanwhile.
+    void StartMusic() {
+        music_ = std::make_unique<Background>([this] {
+            YieldToTheWindow();
             song_ = calls_.load_song(kMusicFile);
             if (song_ != nullptr) {
                 calls_.play_song(song_);
             } else {
                 Report(std::string("no music: cannot load ") + kMusicFile);
             }
-        } catch (...) {
-            error_ = std::current_exception();
-            Tell(Stage::failed);
-        }
+        });
     }
 
-    void Tell(Stage stage) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stage_ != Stage::starting) return;
-        stage_ = stage;
-        changed_.notify_all();
+    // Waits for the music to have started (or been found missing). An error
+    // of its own comes out here.
+    void Finish() {
+        binding_.Finish();
+        if (!music_) return;
+        const std::exception_ptr error = music_->Finish();
+        if (error) std::rethrow_exception(error);
     }
 
-    bool OpenOutput() {
+    const SoundCalls& calls() const { return calls_; }
+    FMUSIC_MODULE* song() const { return song_; }
+
+private:
+    bool Bind() {
         if (library_name_ == nullptr) {
             Report("no sound: no library name");
             return false;
@@ -236,69 +270,45 @@ private:
             Report(std::string("no sound: ") + library_name_ + " is version " + shown + ", 3.4 or later is needed");
             return false;
         }
-
-        // Only the low byte of the answer counts.
-        if (static_cast<unsigned char>(calls_.init(kMixRate, kSoftwareChannels, kInitFlags)) == 0) {
-            Report("no sound: the sound output does not open");
-            return false;
-        }
         return true;
     }
 
     const char* const library_name_;
     SoundCalls calls_;
+    bool bound_ = false;
     FMUSIC_MODULE* song_ = nullptr;
-    std::exception_ptr error_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    Stage stage_ = Stage::starting;
-    std::thread thread_;  // last: starts once everything above is ready
-};
-
-// Runs a step on a thread of its own, keeping what it throws for later.
-class Background {
-public:
-    explicit Background(const std::function<void()>& step)
-        : thread_([this, &step] {
-              try {
-                  if (step) step();
-              } catch (...) {
-                  error_ = std::current_exception();
-              }
-          }) {}
-    ~Background() {
-        if (thread_.joinable()) thread_.join();
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-
-    // Waits for the step; what it threw, if anything.
-    std::exception_ptr Finish() {
-        if (thread_.joinable()) thread_.join();
-        return error_;
-    }
-
-private:
-    std::exception_ptr error_;
-    std::thread thread_;  // last: starts once error_ is there
+    Background binding_;  // after what it fills in: starts at once
+    std::unique_ptr<Background> music_;
 };
 
 int Run(const char* library_name, const StartupHooks& hooks) {
     SoundStart sound(library_name);
     Background build(hooks.build_window);
 
-    // Without sound the program ends here, quietly, whatever building did.
-    if (!sound.WaitForOutput()) {
-        build.Finish();
-        sound.Finish();
-        return 0;
-    }
+    // Opening the display shows nothing; it is the longest step of all and
+    // needs neither of the others, so it goes first.
     std::exception_ptr display_error;
     try {
         if (hooks.open_display) hooks.open_display();
     } catch (...) {
         display_error = std::current_exception();
     }
+
+    // Without sound the program ends here, quietly, whatever building or
+    // the display did.
+    bool output_open = false;
+    try {
+        output_open = sound.OpenOutput();
+    } catch (...) {
+        build.Finish();
+        throw;
+    }
+    if (!output_open) {
+        build.Finish();
+        return 0;
+    }
+    sound.StartMusic();
+
     // Errors come out in the order the steps would have run one by one:
     // the music starts, then the window is built, then it shows.
     const std::exception_ptr build_error = build.Finish();

@@ -13,8 +13,10 @@ struct StartupHooks {
     // (Initialize, CreateForm). Runs on a thread of its own while the sound
     // library starts, whether or not the sound output then opens.
     std::function<void()> build_window;
-    // Opens the display, showing nothing yet. Runs on this thread once the
-    // sound output is open, while the window may still be being built.
+    // Opens the display, showing nothing yet. Runs on this thread first,
+    // while the library loads and the window is built, and before the
+    // sound output is asked to open (both start SDL), whether or not it
+    // then opens.
     std::function<void()> open_display;
     // Shows the window built and runs it until it closes (Run).
     std::function<void()> run_window;
@@ -28,13 +30,15 @@ extern const char* const kSoundLibraryName;
 // system's library search), binds its six calls, checks its version and
 // opens the sound output; then starts "invkp3.it" if it loads, and frees
 // the music and closes the output once the window is gone. The library's
-// calls are made in that order, one at a time, from a start-up thread and
-// then from this one; the window is built meanwhile and shows only once the
-// output is open, while the music may still be loading.
+// calls are made in that order, one at a time: the first from a start-up
+// thread, the output opened from this one once the display is open, the
+// music from another thread again, the last two from this one; the window is
+// built meanwhile and shows only once the output is open, while the music
+// may still be loading.
 //
 // Without the library, any of its six calls, version 3.4 or later or an
 // open output, the window never runs and nothing is shown, not even an
-// error from building it; the reason goes to stderr. A ui::Exception
+// error from building it or opening the display; the reason goes to stderr. A ui::Exception
 // escaping any step goes to show_exception (once the music has been
 // started; a building error before a display error) and nothing is freed
 // or closed after it; exceptions of any

@@ -108,7 +108,7 @@ compare() {
         read -r median p25 p75 <<<"$(stats "$work/times.$i")"
         read -r cpu _ <<<"$(stats "$work/times.$i" 2)"
         [[ -z $base_median ]] && base_median=$median
-        printf "%-34s median %7.1f ms  (quartiles %6.1f - %6.1f)  CPU %6.1f ms" "$label" "$median" "$p25" "$p75" "$cpu"
+        printf "%-52s median %7.1f ms  (quartiles %6.1f - %6.1f)  CPU %6.1f ms" "$label" "$median" "$p25" "$p75" "$cpu"
         if ((i > 0)); then awk -v a="$median" -v b="$base_median" 'BEGIN { printf "   %+6.1f ms against the first", a - b }'; fi
         echo
         echo "$median $cpu" >"$work/median.$i"
@@ -120,12 +120,16 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 if [[ $mode == --hints ]]; then
     echo "== What SDL hints save ($rounds alternating rounds, load $(load)) =="
     variants=("InfoFile as built|$bin|./InfoFile|${audio[*]}")
-    # Each hint the program sets, given back its SDL default.
-    for h in SDL_VIDEO_ALLOW_SCREENSAVER=0; do
+    # Each hint the program sets for speed, given back its SDL default.
+    for h in SDL_VIDEO_ALLOW_SCREENSAVER=0 SDL_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR=1; do
         variants+=("without ours: $h|$bin|./InfoFile|${audio[*]} $h")
     done
-    # Hints that could switch off more, which the program does not set.
-    for h in SDL_VIDEO_X11_XRANDR=0 SDL_VIDEO_X11_NET_WM_PING=0; do
+    # The documented hints that SDL 2.26 reads while it starts on X11 and
+    # could switch off more, which the program does not set: XRandR's
+    # display and mode lists (without it a multi-monitor desktop is one
+    # screen to centre on), the window manager's hang check, SDL's own
+    # SIGINT/SIGTERM handlers (which turn them into a clean quit).
+    for h in SDL_VIDEO_X11_XRANDR=0 SDL_VIDEO_X11_NET_WM_PING=0 SDL_NO_SIGNAL_HANDLERS=1; do
         variants+=("with also: $h|$bin|./InfoFile|${audio[*]} $h")
     done
     compare "${variants[@]}"

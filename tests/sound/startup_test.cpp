@@ -9,12 +9,14 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.h"
@@ -61,7 +63,7 @@ std::vector<std::string> TakeCalls(const std::string& path) {
 }
 
 // Runs the program's start-up against `path`, noting which of the
-// library's calls came before the display opened, before the window
+// library's calls came before the display had opened, before the window
 // started and after it ended.
 struct Outcome {
     std::vector<std::string> calls;  // every call, in order
@@ -92,6 +94,8 @@ Outcome RunWith(const std::string& path, const Steps& steps = {}) {
     };
     hooks.open_display = [&] {
         run.display_opened = true;
+        // Slow, as a real display is: the output must still wait for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         take_calls();
         run.calls_before_display = run.calls;
         if (steps.display) steps.display();
@@ -126,25 +130,28 @@ void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.variant; }
 
 class StartupSequence : public testing::TestWithParam<StartupCase> {};
 
-// The window is built while the library starts, whatever becomes of it;
-// the display opens and the window shows only once the output is open (the
-// music may still be starting then), and the music is freed and the output
-// closed once the window is gone.
+// The window is built and the display opens while the library starts,
+// whatever becomes of it; the output is asked to open only once the display
+// has (both start SDL, one part at a time), the window shows only once the
+// output is open (the music may still be starting then), and the music is
+// freed and the output closed once the window is gone.
 TEST_P(StartupSequence, MakesExactlyTheseCalls) {
     const StartupCase& c = GetParam();
     const Outcome run = RunWith(FakeLibrary(c.variant));
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.calls, c.calls);
     EXPECT_TRUE(run.built);
-    EXPECT_EQ(run.display_opened, c.window);
+    EXPECT_TRUE(run.display_opened);
     EXPECT_EQ(run.window_ran, c.window);
     EXPECT_TRUE(run.errors_shown.empty());
+    EXPECT_EQ(std::count(run.calls_before_display.begin(), run.calls_before_display.end(), kInit), 0)
+        << "the output was asked to open before the display had opened";
     if (!c.window || run.calls != c.calls) return;
 
     const auto init = std::find(c.calls.begin(), c.calls.end(), kInit);
     ASSERT_NE(init, c.calls.end());
     const std::size_t until_init = static_cast<std::size_t>(init - c.calls.begin()) + 1;
-    ASSERT_GE(run.calls_before_display.size(), until_init) << "the display opened before the output";
+    ASSERT_GE(run.calls_before_window.size(), until_init) << "the window showed before the output opened";
     EXPECT_TRUE(std::equal(run.calls_before_window.begin(), run.calls_before_window.end(), c.calls.begin()));
     std::vector<std::string> releases;
     for (const std::string& call : c.calls)
