@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     // Nothing the program or SDL loads later may come from the current folder.
     SetDllDirectoryA("");
 #endif
+    ui::sdl::PrepareDisplay();
     app::LatePlatform platform;
     std::unique_ptr<ui::TApplication> application;
     const std::string title = program_title(argv[0]);
@@ -71,14 +72,8 @@ int main(int argc, char** argv) {
         Application->CreateForm(InfofileForm);
     };
     hooks.open_display = [&] { platform.Attach(ui::sdl::CreatePlatform()); };
-    hooks.run_window = [&] {
-#if defined(__GLIBC__)
-        // Building left freed pages behind (the resource text, decoders'
-        // buffers); hand them back before the window settles in for good.
-        malloc_trim(0);
-#endif
-        Application->Run();
-    };
+    hooks.show_window = [&] { Application->Show(); };
+    hooks.run_window = [&] { Application->Run(); };
     hooks.show_exception = [&](const ui::Exception& e) {
         // An error may come before the display was opened: open it now to
         // show the message, if there is a display.

@@ -9,7 +9,7 @@
 // window is built on another, and this one opens the display meanwhile,
 // then the sound output (SDL, which the library uses too, is started one
 // part at a time, from one thread). The music loads last, in the
-// background, while the window shows.
+// background, once the window shows.
 #include "app/startup.h"
 
 #include <cstdio>
@@ -31,9 +31,9 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
-#  include <sys/resource.h>
-#  include <sys/syscall.h>
-#  include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#  include <malloc.h>
 #endif
 
 namespace app {
@@ -176,17 +176,6 @@ private:
     std::thread thread_;  // last: starts once the rest is ready
 };
 
-// Loading the module is the one slow step that nothing on the screen waits
-// for: it gives way to building and showing the window. The mixing thread
-// exists by then and keeps its own priority.
-void YieldToTheWindow() {
-#if defined(_WIN32)
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-#else
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-#endif
-}
-
 // The library's calls, one at a time and in their order: loading and
 // binding it and asking its version on a thread of its own, while this one
 // opens the display; opening the output here, once the display is open
@@ -210,17 +199,22 @@ public:
         return true;
     }
 
-    // Loads and plays the music in the background; the window may show
-    // meanwhile.
+    // Loads and plays the music in the background. Call once, after
+    // OpenOutput succeeded.
     void StartMusic() {
         music_ = std::make_unique<Background>([this] {
-            YieldToTheWindow();
             song_ = calls_.load_song(kMusicFile);
             if (song_ != nullptr) {
                 calls_.play_song(song_);
             } else {
                 Report(std::string("no music: cannot load ") + kMusicFile);
             }
+#if defined(__GLIBC__)
+            // Building the window and loading the module leave freed pages
+            // behind (the resource text, decoders' and the module file's
+            // buffers): hand them back now that the program has settled.
+            malloc_trim(0);
+#endif
         });
     }
 
@@ -307,17 +301,30 @@ int Run(const char* library_name, const StartupHooks& hooks) {
         build.Finish();
         return 0;
     }
-    sound.StartMusic();
 
     // Errors come out in the order the steps would have run one by one:
     // the music starts, then the window is built, then it shows.
     const std::exception_ptr build_error = build.Finish();
     if (build_error || display_error) {
+        sound.StartMusic();
         sound.Finish();
         std::rethrow_exception(build_error ? build_error : display_error);
     }
 
-    // The music may still be loading while the window shows.
+    // Loading the module is the one slow step nothing on the screen waits
+    // for: the first frame goes first, and the music loads while the window
+    // runs (on a busy machine the two would share the same slice of it).
+    std::exception_ptr show_error;
+    try {
+        if (hooks.show_window) hooks.show_window();
+    } catch (...) {
+        show_error = std::current_exception();
+    }
+    sound.StartMusic();
+    if (show_error) {
+        sound.Finish();
+        std::rethrow_exception(show_error);
+    }
     if (hooks.run_window) hooks.run_window();
 
     sound.Finish();

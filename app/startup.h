@@ -18,7 +18,10 @@ struct StartupHooks {
     // sound output is asked to open (both start SDL), whether or not it
     // then opens.
     std::function<void()> open_display;
-    // Shows the window built and runs it until it closes (Run).
+    // Shows the window built, with its first frame (Show).
+    std::function<void()> show_window;
+    // Shows the window unless show_window did, and runs it until it closes
+    // (Run). The music starts loading in between.
     std::function<void()> run_window;
     std::function<void(const ui::Exception&)> show_exception;  // Application->ShowException
 };
@@ -32,9 +35,9 @@ extern const char* const kSoundLibraryName;
 // the music and closes the output once the window is gone. The library's
 // calls are made in that order, one at a time: the first from a start-up
 // thread, the output opened from this one once the display is open, the
-// music from another thread again, the last two from this one; the window is
-// built meanwhile and shows only once the output is open, while the music
-// may still be loading.
+// music from another thread again once the window shows, the last two from
+// this one; the window is built meanwhile and shows only once the output is
+// open, and runs while the music may still be loading.
 //
 // Without the library, any of its six calls, version 3.4 or later or an
 // open output, the window never runs and nothing is shown, not even an

@@ -29,10 +29,11 @@ void TApplication::sync_cursor() {
     platform_.SetCursor(c);
 }
 
-void TApplication::Run() {
-    if (!main_form_) return;
+void TApplication::Show() {
+    if (!main_form_ || shown_) return;
     TForm& form = *main_form_;
     platform_.CreateWindow(WindowSpec{title_, form.ClientWidth(), form.ClientHeight(), icon_});
+    shown_ = true;
     form.AttachPlatform(&platform_);
     platform_.SetDragArea([&form](int x, int y) {
         TControl* c = form.ControlAt(x, y);
@@ -41,6 +42,12 @@ void TApplication::Run() {
     form.AdvanceTime(platform_.NowMs());
     form.PaintAll();
     sync_cursor();
+}
+
+void TApplication::Run() {
+    if (!main_form_) return;
+    Show();
+    TForm& form = *main_form_;
     while (!form.Closed()) {
         InputEvent event;
         bool got = platform_.WaitEvent(event, form.NextDeadline());
@@ -65,6 +72,7 @@ void TApplication::Run() {
     platform_.SetDragArea(nullptr);
     form.AttachPlatform(nullptr);
     platform_.DestroyWindow();
+    shown_ = false;
 }
 
 }  // namespace ui

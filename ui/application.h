@@ -27,8 +27,10 @@ public:
         if (!main_form_) main_form_ = form.get();
         forms_.push_back(std::move(form));
     }
-    // Shows the main form and runs until it closes. Errors raised by event
-    // handlers are shown and the loop goes on.
+    // Shows the main form: its window, with the first frame painted.
+    void Show();
+    // Shows the main form unless Show did, and runs until it closes. Errors
+    // raised by event handlers are shown and the loop goes on.
     void Run();
     // A message box with the error's text, ending in ".", captioned with the title.
     void ShowException(const Exception& e);
@@ -48,6 +50,7 @@ private:
     TForm* main_form_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
     TCursor cursor_ = TCursor::crDefault;
+    bool shown_ = false;
 };
 
 }  // namespace ui

@@ -68,6 +68,7 @@ std::vector<std::string> TakeCalls(const std::string& path) {
 struct Outcome {
     std::vector<std::string> calls;  // every call, in order
     std::vector<std::string> calls_before_display;
+    std::vector<std::string> calls_before_shown;  // as the first frame shows
     std::vector<std::string> calls_before_window;
     std::vector<std::string> calls_after_window;
     bool built = false;
@@ -78,7 +79,7 @@ struct Outcome {
 };
 
 struct Steps {
-    std::function<void()> build, display, window;
+    std::function<void()> build, display, window, show;
 };
 
 Outcome RunWith(const std::string& path, const Steps& steps = {}) {
@@ -99,6 +100,11 @@ Outcome RunWith(const std::string& path, const Steps& steps = {}) {
         take_calls();
         run.calls_before_display = run.calls;
         if (steps.display) steps.display();
+    };
+    hooks.show_window = [&] {
+        take_calls();
+        run.calls_before_shown = run.calls;
+        if (steps.show) steps.show();
     };
     hooks.run_window = [&] {
         run.window_ran = true;
@@ -133,8 +139,8 @@ class StartupSequence : public testing::TestWithParam<StartupCase> {};
 // The window is built and the display opens while the library starts,
 // whatever becomes of it; the output is asked to open only once the display
 // has (both start SDL, one part at a time), the window shows only once the
-// output is open (the music may still be starting then), and the music is
-// freed and the output closed once the window is gone.
+// output is open, the music starts loading once the first frame has shown,
+// and the music is freed and the output closed once the window is gone.
 TEST_P(StartupSequence, MakesExactlyTheseCalls) {
     const StartupCase& c = GetParam();
     const Outcome run = RunWith(FakeLibrary(c.variant));
@@ -151,7 +157,9 @@ TEST_P(StartupSequence, MakesExactlyTheseCalls) {
     const auto init = std::find(c.calls.begin(), c.calls.end(), kInit);
     ASSERT_NE(init, c.calls.end());
     const std::size_t until_init = static_cast<std::size_t>(init - c.calls.begin()) + 1;
-    ASSERT_GE(run.calls_before_window.size(), until_init) << "the window showed before the output opened";
+    const std::vector<std::string> until_output(c.calls.begin(), init + 1);
+    EXPECT_EQ(run.calls_before_shown, until_output) << "the music must wait for the first frame, the window for the output";
+    ASSERT_GE(run.calls_before_window.size(), until_init);
     EXPECT_TRUE(std::equal(run.calls_before_window.begin(), run.calls_before_window.end(), c.calls.begin()));
     std::vector<std::string> releases;
     for (const std::string& call : c.calls)
@@ -183,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"lacks_FMUSIC_FreeSong", {}, false}, StartupCase{"lacks_FSOUND_Close", {}, false}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.variant); });
 
-// Building the window or opening the display fails: with sound that is an
+// Building the window, opening the display or showing the window fails: with sound that is an
 // error like any other, shown once the music has started (building's
 // first, as it would have come first), and nothing is released; without
 // sound the program ends as quietly as if neither had begun.
@@ -201,12 +209,13 @@ TEST(Startup, AnErrorBeforeTheWindowIsShownOnlyWhenThereIsSound) {
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"building fails", "complete", {fails(bad_picture), {}, {}}, music_started, {bad_picture}},
-        {"the display does not open", "complete", {{}, fails(no_display), {}}, music_started, {no_display}},
-        {"both", "complete", {fails(bad_picture), fails(no_display), {}}, music_started, {bad_picture}},
-        {"building fails, no output", "init_slow_fails", {fails(bad_picture), {}, {}},
+        {"building fails", "complete", {fails(bad_picture), {}, {}, {}}, music_started, {bad_picture}},
+        {"the display does not open", "complete", {{}, fails(no_display), {}, {}}, music_started, {no_display}},
+        {"both", "complete", {fails(bad_picture), fails(no_display), {}, {}}, music_started, {bad_picture}},
+        {"the window does not show", "complete", {{}, {}, {}, fails(no_display)}, music_started, {no_display}},
+        {"building fails, no output", "init_slow_fails", {fails(bad_picture), {}, {}, {}},
          {"FSOUND_GetVersion", kInit}, {}},
-        {"building fails, no library", "lacks_FSOUND_Close", {fails(bad_picture), {}, {}}, {}, {}},
+        {"building fails, no library", "lacks_FSOUND_Close", {fails(bad_picture), {}, {}, {}}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,7 +241,7 @@ TEST(Startup, WithoutTheLibraryTheWindowNeverRuns) {
 
 TEST(Startup, AnErrorFromTheWindowIsShownAndNothingIsReleased) {
     const Outcome run =
-        RunWith(FakeLibrary("complete"), {{}, {}, [] { throw ui::Exception("Canvas does not allow drawing"); }});
+        RunWith(FakeLibrary("complete"), {{}, {}, [] { throw ui::Exception("Canvas does not allow drawing"); }, {}});
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.errors_shown, std::vector<std::string>{"Canvas does not allow drawing"});
     const std::vector<std::string> until_window(kWholeRun.begin(), kWholeRun.begin() + 4);

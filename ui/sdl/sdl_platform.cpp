@@ -481,4 +481,10 @@ private:
 
 std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<SdlPlatform>(); }
 
+void PrepareDisplay() {
+#if defined(INFOFILE_X11)
+    AskXftDpiEarly();
+#endif
+}
+
 }  // namespace ui::sdl

@@ -11,4 +11,9 @@ namespace ui::sdl {
 // a window on — unless a headless video driver was asked for by name.
 std::unique_ptr<Platform> CreatePlatform();
 
+// Starts, in the background, what the window will ask of the display and
+// needs no window for, so that CreatePlatform and the window find it ready.
+// Shows nothing. Call first thing in main, before any other thread starts.
+void PrepareDisplay();
+
 }  // namespace ui::sdl

@@ -9,4 +9,10 @@ namespace ui::sdl {
 // the server cannot be reached.
 double XftDpi();
 
+// Starts asking XftDpi's question on a thread of its own, on the display
+// SDL will use if that is X11, so that the answer is there by the time the
+// window is made: it takes a connection of its own, a few round trips.
+// Call before any other thread uses Xlib. The next XftDpi gets its answer.
+void AskXftDpiEarly();
+
 }  // namespace ui::sdl
