@@ -65,8 +65,9 @@ bool jpeg_begin(JpegSession& s, const unsigned char* data, unsigned long size) {
     jpeg_create_decompress(&s.cinfo);
     jpeg_mem_src(&s.cinfo, data, size);
     jpeg_read_header(&s.cinfo, TRUE);
-    // Four bytes a pixel, laid out so that each reads as one 0x??RRGGBB word.
-    s.cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    // Four bytes a pixel, laid out so that each reads as one 0xAARRGGBB
+    // word: the decoder itself makes alpha opaque, as a JPEG always is.
+    s.cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     jpeg_calc_output_dimensions(&s.cinfo);
     return true;
 }
@@ -124,8 +125,6 @@ Pixels decode_jpeg(const unsigned char* data, std::size_t size, const std::strin
     pixels.height = static_cast<int>(s.cinfo.output_height);
     pixels.argb.resize(std::size_t(pixels.width) * pixels.height);
     if (!jpeg_rows(s, pixels.argb.data())) fail(what, s.message);
-    // The filler byte becomes alpha: a JPEG is always opaque.
-    for (auto& p : pixels.argb) p |= 0xFF000000u;
     return pixels;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/stdctrls.h"
 
+#include <utility>
+
 #include "ui/exception.h"
 
 namespace ui {
@@ -48,8 +50,8 @@ void TPanel::Paint(Canvas& canvas) {
     }
 }
 
-void TImage::SetPicture(const Pixels& picture) {
-    picture_ = picture;
+void TImage::SetPicture(Pixels picture) {
+    picture_ = std::move(picture);
     if (auto_size_) SetBounds(Left(), Top(), picture_.width, picture_.height);
     Invalidate();
 }

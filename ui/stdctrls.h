@@ -60,7 +60,7 @@ class TImage : public TControl {
 public:
     std::string ClassName() const override { return "TImage"; }
     bool Windowed() const override { return false; }
-    void SetPicture(const Pixels& picture);
+    void SetPicture(Pixels picture);  // kept as given: pictures are large
     const Pixels& Picture() const { return picture_; }
     bool AutoSize() const { return auto_size_; }
     void SetAutoSize(bool v);
