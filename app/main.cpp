@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/late_platform.h"
+#include "app/signals.h"
 #include "app/startup.h"
 #include "ui/application.h"
 #include "ui/resource.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     // Nothing the program or SDL loads later may come from the current folder.
     SetDllDirectoryA("");
 #endif
+    app::PrepareSignals();
     ui::sdl::PrepareDisplay();
     app::LatePlatform platform;
     std::unique_ptr<ui::TApplication> application;

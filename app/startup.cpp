@@ -31,6 +31,8 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
+
+#  include "app/library_file.h"
 #endif
 #if defined(__GLIBC__)
 #  include <malloc.h>
@@ -116,10 +118,27 @@ void* LoadSoundLibrary(const char* name) {
         Report("no sound: cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
     }
 #else
-    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    // A bare name is the file beside the program, and only that one: handed
+    // to dlopen it would go through LD_LIBRARY_PATH first, where an empty
+    // entry means the current folder.
+    std::string path = name;
+    if (path.find('/') == std::string::npos) {
+        const std::string folder = ProgramFolder();
+        if (folder.empty()) {
+            Report("no sound: cannot tell which folder the program is in");
+            return nullptr;
+        }
+        path = folder + path;
+    }
+    const std::string unfit = CheckLibraryFile(path);
+    if (!unfit.empty()) {
+        Report("no sound: " + path + ": " + unfit);
+        return nullptr;
+    }
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
-        Report(std::string("no sound: ") + (why != nullptr ? why : name));
+        Report(std::string("no sound: ") + (why != nullptr ? why : path.c_str()));
     }
 #endif
     return library;

@@ -29,15 +29,17 @@ struct StartupHooks {
 // The sound library's file name: "fmod.dll" on Windows, "libfmod.so" elsewhere.
 extern const char* const kSoundLibraryName;
 
-// Loads the sound library `library_name` (a bare name goes through the
-// system's library search), binds its six calls, checks its version and
-// opens the sound output; then starts "invkp3.it" if it loads, and frees
-// the music and closes the output once the window is gone. The library's
-// calls are made in that order, one at a time: the first from a start-up
-// thread, the output opened from this one once the display is open, the
-// music from another thread again once the window shows, the last two from
-// this one; the window is built meanwhile and shows only once the output is
-// open, and runs while the music may still be loading.
+// Loads the sound library `library_name` (a bare name is the file of that
+// name beside the program, as the system places the program, never from
+// argv[0]; on Linux a file that is not a sound library for this machine is
+// refused before the loader sees it), binds its six calls, checks its
+// version and opens the sound output; then starts "invkp3.it" if it loads,
+// and frees the music and closes the output once the window is gone. The
+// library's calls are made in that order, one at a time: the first from a
+// start-up thread, the output opened from this one once the display is
+// open, the music from another thread again once the window shows, the last
+// two from this one; the window is built meanwhile and shows only once the
+// output is open, and runs while the music may still be loading.
 //
 // Without the library, any of its six calls, version 3.4 or later or an
 // open output, the window never runs and nothing is shown, not even an

@@ -1,5 +1,6 @@
 # A click on the link hot spot hands the web address to the desktop's opener
-# as exactly one argument, and the window carries on as it was.
+# as exactly one argument, and nothing else of the program's: the window
+# carries on as it was, and the opener inherits none of its open files.
 source "$(dirname "$0")/lib.sh"
 
 e2e_start_x
@@ -8,6 +9,7 @@ e2e_start_x
 mkdir -p "$E2E_WORK/stub"
 cat >"$E2E_WORK/stub/xdg-open" <<STUB
 #!/bin/sh
+for f in /proc/\$\$/fd/*; do readlink "\$f"; done >"$E2E_WORK/opener-files"
 { echo "\$#"; for a in "\$@"; do echo "\$a"; done; } >>"$E2E_WORK/opened"
 STUB
 chmod +x "$E2E_WORK/stub/xdg-open"
@@ -26,6 +28,11 @@ opened=$(cat "$E2E_WORK/opened" 2>/dev/null)
 expected=$'1\nhttps://www.kelvoraparty.example'
 check "the opener got exactly one argument, the address (got: ${opened//$'\n'/ | })" \
     test "$opened" == "$expected"
+
+# Whatever the opener starts (a browser) would otherwise keep the program's
+# files open, the sound output's among them, for as long as it runs.
+check "the opener holds none of the program's files (it has: $(tr '\n' ' ' <"$E2E_WORK/opener-files"))" \
+    eval '! grep -q "music.f32" "$E2E_WORK/opener-files"'
 
 same_as_before() {
     e2e_shot after

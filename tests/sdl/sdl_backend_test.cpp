@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/exception.h"
@@ -204,16 +205,50 @@ TEST_F(ScaledWindow, DraggingTheStripMovesTheWindowByTheDevicePixelsThePointerTr
     }
 }
 
-TEST(SdlBackend, NoDisplayIsAClearError) {
+// Without a display SDL would silently run the window on a headless
+// driver; the error must say which display it could not reach, and only
+// claim none was named when none was.
+struct MissingDisplay {
+    const char* name;
+    const char* display;          // DISPLAY, or null for unset
+    const char* wayland_display;  // WAYLAND_DISPLAY, or null for unset
+    const char* said;             // part of the message
+};
+
+void PrintTo(const MissingDisplay& c, std::ostream* os) { *os << c.name; }
+
+class NoDisplay : public testing::TestWithParam<MissingDisplay> {};
+
+TEST_P(NoDisplay, IsAClearError) {
+    const MissingDisplay& c = GetParam();
     unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    for (auto [variable, value] : {std::pair{"DISPLAY", c.display}, std::pair{"WAYLAND_DISPLAY", c.wayland_display}}) {
+        if (value) {
+            setenv(variable, value, 1);
+        } else {
+            unsetenv(variable);
+        }
+    }
     try {
         auto platform = ui::sdl::CreatePlatform();
         FAIL() << "a platform without any display was created";
     } catch (const ui::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("no display"), std::string::npos) << e.what();
+        const std::string text = e.what();
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        if (c.display || c.wayland_display) {
+            EXPECT_EQ(text.find("is set"), std::string::npos) << text;
+        }
     }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplay,
+    testing::Values(MissingDisplay{"none_named", nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+                    MissingDisplay{"x_display_unreachable", ":9876", nullptr, "DISPLAY=:9876"},
+                    MissingDisplay{"wayland_display_unreachable", nullptr, "no-such-wayland-display",
+                                   "WAYLAND_DISPLAY=no-such-wayland-display"}),
+    [](const testing::TestParamInfo<MissingDisplay>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,13 +6,19 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
+#  include <elf.h>
+#  include <link.h>
 #endif
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,6 +37,12 @@ void SetEnvironment(const char* name, const char* value) { _putenv_s(name, value
 constexpr const char* kLibrarySuffix = ".so";
 constexpr const char* kMissingLibraries[] = {"/nonexistent/libfmod.so", "libno_such_sound_library.so"};
 void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+#endif
+
+#if !defined(_WIN32)
+// This program's own machine, from its own ELF header.
+extern "C" const ElfW(Ehdr) __ehdr_start;
+std::uint16_t OwnMachine() { return __ehdr_start.e_machine; }
 #endif
 
 std::string FakeLibrary(const std::string& variant) {
@@ -238,6 +250,66 @@ TEST(Startup, WithoutTheLibraryTheWindowNeverRuns) {
         EXPECT_FALSE(window_ran);
     }
 }
+
+#if !defined(_WIN32)
+// Damaged copies of the real library. The loader maps a library's segments
+// as its headers describe them; handed a file shorter than that, it dies of
+// SIGBUS, so each of these must be turned away before it gets there.
+struct DamagedLibrary {
+    const char* name;
+    std::function<void(std::string&)> damage;  // applied to the real library's bytes
+};
+
+void PrintTo(const DamagedLibrary& c, std::ostream* os) { *os << c.name; }
+
+class DamagedSoundLibrary : public testing::TestWithParam<DamagedLibrary> {};
+
+TEST_P(DamagedSoundLibrary, EndsQuietlyWithoutLoadingIt) {
+    std::ifstream in(REAL_SOUND_LIBRARY, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 16384u);
+    GetParam().damage(bytes);
+    const std::string path = testing::TempDir() + "damaged_" + GetParam().name + "_libfmod.so";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    bool window_ran = false;
+    app::StartupHooks hooks;
+    hooks.run_window = [&] { window_ran = true; };
+    hooks.show_exception = [&](const ui::Exception&) { ADD_FAILURE() << "nothing is shown"; };
+    EXPECT_EQ(app::RunInfoFile(path.c_str(), hooks), 0);
+    EXPECT_FALSE(window_ran);
+    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the damaged file was loaded";
+    std::remove(path.c_str());
+}
+
+void CutTo(std::string& bytes, std::size_t size) { bytes.resize(size); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedSoundLibrary,
+    testing::Values(
+        DamagedLibrary{"cut_to_1k", [](std::string& b) { CutTo(b, 1024); }},
+        DamagedLibrary{"cut_to_4k", [](std::string& b) { CutTo(b, 4096); }},
+        DamagedLibrary{"cut_to_8k", [](std::string& b) { CutTo(b, 8192); }},
+        DamagedLibrary{"cut_in_half", [](std::string& b) { CutTo(b, b.size() / 2); }},
+        DamagedLibrary{"cut_inside_its_header", [](std::string& b) { CutTo(b, 40); }},
+        DamagedLibrary{"empty", [](std::string& b) { b.clear(); }},
+        DamagedLibrary{"text", [](std::string& b) { b = "not a library\n"; }},
+        // Another machine's library, which this loader would refuse anyway,
+        // but only after mapping what the headers (read the wrong way) say.
+        DamagedLibrary{"other_word_size", [](std::string& b) { b[EI_CLASS] = ELFCLASS32; }},
+        DamagedLibrary{"other_byte_order", [](std::string& b) { b[EI_DATA] = ELFDATA2MSB; }},
+        DamagedLibrary{"other_machine",
+                       [](std::string& b) {
+                           const std::uint16_t machine = OwnMachine() == EM_X86_64 ? EM_AARCH64 : EM_X86_64;
+                           std::memcpy(&b[offsetof(ElfW(Ehdr), e_machine)], &machine, sizeof machine);
+                       }},
+        DamagedLibrary{"program_headers_past_the_end",
+                       [](std::string& b) {
+                           const ElfW(Off) far = b.size();
+                           std::memcpy(&b[offsetof(ElfW(Ehdr), e_phoff)], &far, sizeof far);
+                       }}),
+    [](const testing::TestParamInfo<DamagedLibrary>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(Startup, AnErrorFromTheWindowIsShownAndNothingIsReleased) {
     const Outcome run =

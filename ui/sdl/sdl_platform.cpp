@@ -10,11 +10,18 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#  include <dirent.h>
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
 #include "ui/exception.h"
 #include "ui/scale.h"
 #if defined(_WIN32)
 #  include "ui/sdl/windows_shell.h"
 #endif
+#include "ui/sdl/message_box_guard.h"
 #if defined(INFOFILE_X11)
 #  include "ui/sdl/x11_errors.h"
 #  include "ui/sdl/x11_motion.h"
@@ -100,6 +107,38 @@ std::vector<SDL_Rect> copy_scaled(const Surface& surface, const std::vector<TRec
     return rects;
 }
 
+// The opener SDL starts for a link inherits every descriptor not marked
+// close-on-exec, and not all of ours are: SDL's disk audio output, for one,
+// opens its file without the mark, and a browser started from the opener
+// would hold it open for as long as it runs. Nothing here starts another
+// program that needs any of them.
+void KeepDescriptorsFromChildren() {
+#if defined(__linux__)
+    if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+    // Kernels before 5.11: one by one.
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(folder);
+        while (const dirent* entry = ::readdir(folder)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        }
+        ::closedir(folder);
+    }
+#endif
+}
+
+// SDL falls back to a headless driver, silently, when it cannot reach any
+// display; say which one it could not reach, if one was named.
+std::string UnreachableDisplayMessage() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) named += std::string(named.empty() ? "" : ", ") + variable + "=" + value;
+    }
+    if (named.empty()) return "there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return "cannot reach the display to show the window on (" + named + ")";
+}
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() {
@@ -124,7 +163,7 @@ public:
         const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
         if (headless && !(asked && *asked)) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-            throw Exception("there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+            throw Exception(UnreachableDisplayMessage());
         }
         choose_presentation(driver ? driver : "");
         wayland_ = driver && std::strcmp(driver, "wayland") == 0;
@@ -139,7 +178,15 @@ public:
         DestroyWindow();
         for (SDL_Cursor* c : cursors_)
             if (c) SDL_FreeCursor(c);
+#if defined(INFOFILE_X11)
+        // Closing SDL's connections to a server that is gone ends the process
+        // in Xlib with code 1; the process is ending anyway.
+        if (DisplayLost()) return;
+#endif
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+#if defined(INFOFILE_X11)
+        RestoreXErrorHandler();
+#endif
     }
 
     void CreateWindow(const WindowSpec& spec) override {
@@ -167,6 +214,9 @@ public:
 #if defined(_WIN32)
         display_ = std::max(0, SDL_GetWindowDisplayIndex(window_));
 #endif
+#if defined(INFOFILE_X11)
+        if (x11_) CloseWhenDisplayLost(window_);
+#endif
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         SDL_GetWindowPosition(window_, &position_.x, &position_.y);
@@ -177,10 +227,17 @@ public:
 
     void DestroyWindow() override {
         if (!window_) return;
-        if (buttons_) SDL_CaptureMouse(SDL_FALSE);
 #if defined(INFOFILE_X11)
         x11_present_.reset();
+        // SDL waits for the server to confirm the window is gone; a server
+        // that is gone never will.
+        if (DisplayLost()) {
+            window_ = nullptr;
+            last_ = nullptr;
+            return;
+        }
 #endif
+        if (buttons_) SDL_CaptureMouse(SDL_FALSE);
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         last_ = nullptr;
@@ -278,12 +335,14 @@ public:
 #if defined(_WIN32)
         OpenHttpsWithShell(url);
 #else
+        KeepDescriptorsFromChildren();
         SDL_OpenURL(url.c_str());
 #endif
     }
 
     void MessageBox(const std::string& title, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        MessageBoxGuard guard;
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_);
     }
 

@@ -1,6 +1,8 @@
-// A workaround for the X11 side of SDL, kept apart so that Xlib's macros
+// Workarounds for the X11 side of SDL, kept apart so that Xlib's macros
 // stay out of the backend.
 #pragma once
+
+struct SDL_Window;
 
 namespace ui::sdl {
 
@@ -12,7 +14,19 @@ namespace ui::sdl {
 // SDL shuts down after the quit button. That one error is harmless, so it
 // is ignored; every other X error goes to the handler that was there before.
 // Call before SDL opens its display, so SDL's own handlers pass errors on to
-// this one.
+// this one, and restore the earlier handler once SDL has closed it again.
 void IgnoreStaleWakeupErrors();
+void RestoreXErrorHandler();
+
+// Xlib ends the process with code 1 when the connection to the server
+// breaks (the server ended, the session was closed). For the connection of
+// `window` the loss becomes a request to close instead, so the program
+// frees its music and closes its sound output as after any other close.
+void CloseWhenDisplayLost(SDL_Window* window);
+
+// True once the server has gone: nothing may be sent to it any more, not
+// even SDL's own goodbyes on its second connection, which would end the
+// process with code 1 after all.
+bool DisplayLost();
 
 }  // namespace ui::sdl

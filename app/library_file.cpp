@@ -1,0 +1,101 @@
+#include "app/library_file.h"
+
+#if !defined(_WIN32)
+#  include <elf.h>
+#  include <fcntl.h>
+#  include <link.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+
+#  include <cerrno>
+#  include <cstring>
+#  include <vector>
+#endif
+
+namespace app {
+
+#if !defined(_WIN32)
+
+namespace {
+
+// The linker's name for this program's own ELF header: what "our machine"
+// means, without a table of architectures.
+extern "C" const ElfW(Ehdr) __ehdr_start;
+
+bool ReadAt(int fd, void* into, std::size_t size, off_t offset) {
+    auto* bytes = static_cast<unsigned char*>(into);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, bytes, size, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// start + length <= size, without overflowing.
+bool Inside(std::uint64_t start, std::uint64_t length, std::uint64_t size) {
+    return start <= size && length <= size - start;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    std::vector<char> name(256);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", name.data(), name.size());
+        if (length < 0) return {};
+        if (static_cast<std::size_t>(length) < name.size()) {
+            const std::string path(name.data(), static_cast<std::size_t>(length));
+            const std::size_t cut = path.rfind('/');
+            if (cut == std::string::npos) return {};
+            return path.substr(0, cut + 1);
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
+std::string CheckLibraryFile(const std::string& path) {
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } const file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) return std::strerror(errno);
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+
+    ElfW(Ehdr) header{};
+    if (size < sizeof header || !ReadAt(file.fd, &header, sizeof header, 0)) return "too short for an ELF header";
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "not an ELF file";
+    const ElfW(Ehdr)& ours = __ehdr_start;
+    if (header.e_ident[EI_CLASS] != ours.e_ident[EI_CLASS] || header.e_ident[EI_DATA] != ours.e_ident[EI_DATA] ||
+        header.e_machine != ours.e_machine)
+        return "built for another kind of machine";
+    if (header.e_type != ET_DYN) return "not a shared library";
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0) return "no usable program headers";
+    if (!Inside(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)), size))
+        return "cut short: its program headers lie past the end of the file";
+
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!ReadAt(file.fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), static_cast<off_t>(header.e_phoff)))
+        return "cannot read its program headers";
+    bool loadable = false;
+    for (const ElfW(Phdr)& segment : segments) {
+        if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
+        loadable = loadable || segment.p_type == PT_LOAD;
+        if (!Inside(segment.p_offset, segment.p_filesz, size))
+            return "cut short: a segment lies past the end of the file";
+    }
+    if (!loadable) return "nothing to load";
+    return {};
+}
+
+#endif
+
+}  // namespace app

@@ -1,0 +1,227 @@
+# The faults found by trying the program as a careless user and as an
+# attacker would, one row each: how the program must end (its exit code) and
+# whether a window (the main window, or the error box) shows on the way.
+# Every row runs a private copy of the program in a fresh X session of its
+# own, so a row that kills the server or leaves a window behind cannot
+# spoil the next.
+#
+#   bash faults.sh InfoFile recording-libfmod.so decoy-libfmod.so hide_file.so
+#
+# The recording library writes down each call it gets; the decoy ends any
+# process that loads it with code 97; hide_file.so, preloaded, makes the
+# file named by $HIDE_FILE look missing.
+source "$(dirname "$0")/lib.sh"
+recording_library=$(realpath "${2:?usage: $0 InfoFile recording-libfmod.so decoy-libfmod.so hide_file.so}")
+decoy_library=$(realpath "${3:?}")
+hide_file=$(realpath "${4:?}")
+real_library=$E2E_BIN_DIR/libfmod.so
+e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare
+
+# name | expected exit code | a window shows
+FAULTS=(
+    "library cut to 1 KB|0|no"
+    "library cut to 4 KB|0|no"
+    "library cut to 8 KB|0|no"
+    "library in the current folder, LD_LIBRARY_PATH with an empty first entry|0|no"
+    "library in the current folder, LD_LIBRARY_PATH with an empty last entry|0|no"
+    "another library first on LD_LIBRARY_PATH|0|yes"
+    "argv[0] naming a folder that holds another library|0|no"
+    "stderr a pipe nobody reads, no sound output|0|no"
+    "stderr a pipe nobody reads, no music|0|yes"
+    "16-bit display|0|yes"
+    "8-bit display|0|yes"
+    "SIGHUP|0|yes"
+    "X server gone|0|yes"
+    "error box, then SIGTERM|0|yes"
+    "error box, then SIGKILL|137|yes"
+)
+
+BIN=$E2E_WORK/bin     # the program's folder
+HERE=$E2E_WORK/here   # the folder it is started from
+PLANT=$E2E_WORK/plant # somewhere else that holds a library
+CALLS=$E2E_WORK/calls.log
+STDERR=$E2E_WORK/program.log
+
+# A fresh program folder with the program, its music and the library given.
+program_folder() {
+    rm -rf "$BIN" "$HERE" "$PLANT" "$CALLS"
+    mkdir -p "$BIN" "$HERE" "$PLANT"
+    cp "$E2E_PROGRAM" "$BIN/InfoFile"
+    cp "$E2E_BIN_DIR/invkp3.it" "$BIN/"
+    if [[ -n ${1:-} ]]; then cp "$1" "$BIN/libfmod.so"; fi
+}
+
+# Starts the program from $HERE; arguments are VAR=value pairs. $ARGV0, when
+# set, is what the program is told its name is; $STDERR_FD, when set, is the
+# descriptor its standard error goes to. SIGPIPE is put back to its default
+# for it, in case whoever runs the tests ignores it.
+launch() {
+    local name=${ARGV0:-$BIN/InfoFile}
+    (
+        cd "$HERE" || exit 1
+        if [[ -n ${STDERR_FD:-} ]]; then exec 2>&"$STDERR_FD"; else exec 2>"$STDERR"; fi
+        exec -a "$name" env --default-signal=PIPE SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_WORK/music.f32" \
+            FAKE_SOUND_LOG="$CALLS" "$@" "$BIN/InfoFile"
+    ) >/dev/null &
+    PROGRAM_PID=$!
+}
+
+# Whether a window titled InfoFile is on screen: the main window or the
+# error box (which xdotool's search does not see).
+window_showing() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | awk '/^ *0x[0-9a-f]+ "InfoFile":/ {print $1}'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+window_gone() { ! window_showing; }
+
+# Sets SHOWN to yes once a window shows, to no when the program ends first or
+# 15 s pass.
+watch_for_window() {
+    local end=$(($(date +%s) + 15))
+    SHOWN=no
+    while (($(date +%s) < end)); do
+        if window_showing; then
+            SHOWN=yes
+            return
+        fi
+        xs_alive "$PROGRAM_PID" || return
+        sleep 0.1
+    done
+}
+
+calls_end_with_shutdown() {
+    [[ $(tail -n 2 "$CALLS" 2>/dev/null) == $'FMUSIC_FreeSong(song)\nFSOUND_Close' ]]
+}
+
+# One function per row, in the table's order. Each starts the program and
+# does what the row does to it; the harness then waits for the end.
+cut_library() {
+    program_folder
+    head -c "$1" "$real_library" >"$BIN/libfmod.so"
+    launch
+    watch_for_window
+}
+row_1() { cut_library 1024; }
+row_2() { cut_library 4096; }
+row_3() { cut_library 8192; }
+
+planted_here() {
+    program_folder # no library beside the program: only the decoy could be found
+    cp "$decoy_library" "$HERE/libfmod.so"
+    launch LD_LIBRARY_PATH="$1"
+    watch_for_window
+}
+row_4() { planted_here ":$PLANT"; }
+row_5() { planted_here "$PLANT:"; }
+
+row_6() {
+    program_folder "$recording_library"
+    cp "$decoy_library" "$PLANT/libfmod.so"
+    launch LD_LIBRARY_PATH="$PLANT"
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
+
+row_7() {
+    program_folder
+    cp "$decoy_library" "$PLANT/libfmod.so"
+    ARGV0=$PLANT/InfoFile launch
+    watch_for_window
+}
+
+# Standard error is the write end of a pipe whose reader has already gone.
+launch_with_dead_stderr() {
+    local dead
+    exec {dead}> >(exit 0)
+    wait $! 2>/dev/null || sleep 0.5
+    STDERR_FD=$dead launch "$@"
+    exec {dead}>&-
+}
+row_8() {
+    program_folder "$real_library"
+    launch_with_dead_stderr SDL_AUDIODRIVER=nonexistent
+    watch_for_window
+}
+row_9() {
+    program_folder "$real_library"
+    rm "$BIN/invkp3.it"
+    launch_with_dead_stderr
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
+
+# The drawing itself on these displays is judged by depth.sh.
+at_depth() {
+    program_folder "$real_library"
+    launch
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
+row_10() { at_depth; }
+row_11() { at_depth; }
+
+row_12() {
+    program_folder "$recording_library"
+    launch
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -HUP "$PROGRAM_PID"
+}
+
+row_13() {
+    program_folder "$recording_library"
+    launch
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -KILL "$XS_XVFB_PID"
+}
+
+error_box() {
+    program_folder "$real_library"
+    launch LD_PRELOAD="$hide_file" HIDE_FILE=sserife.fon
+    watch_for_window
+    sleep 0.5 # the box is up and waiting
+    [[ $SHOWN == yes ]] && kill "-$1" "$PROGRAM_PID"
+}
+row_14() { error_box TERM; }
+row_15() { error_box KILL; }
+
+# What each row must also have shown, beyond its exit code and window.
+extra_checks() {
+    local row=$1 what=$2
+    case $row in
+        4 | 5 | 6 | 7)
+            check "$what: the other library was never loaded" eval '! grep -q "decoy libfmod.so" "$STDERR"'
+            ;;
+    esac
+    case $row in
+        6) check "$what: the library beside the program was used" grep -qx 'FSOUND_Init(44100, 32, 2)' "$CALLS" ;;
+        12 | 13) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
+        14 | 15) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
+    esac
+}
+
+row=0
+for entry in "${FAULTS[@]}"; do
+    row=$((row + 1))
+    IFS='|' read -r what want_rc want_window <<<"$entry"
+    case $row in
+        10) xs_start 1024x768x16 ;;
+        11) xs_start 1024x768x8 ;;
+        *) xs_start ;;
+    esac || fatal "$what: cannot start a virtual X display"
+    "row_$row"
+    if e2e_wait_exit 20; then
+        check "$what: exit code $want_rc (got $PROGRAM_RC)" test "$PROGRAM_RC" -eq "$want_rc"
+    else
+        fail "$what: still running 20 s later"
+        xs_stop_pid "$PROGRAM_PID"
+    fi
+    PROGRAM_PID=
+    check "$what: a window shows: $want_window (got $SHOWN)" test "$SHOWN" == "$want_window"
+    extra_checks "$row" "$what"
+    xs_stop
+done
+
+e2e_done
