@@ -13,7 +13,10 @@ void write_png(const std::string& path, const ui::Pixels& pixels);
 ui::Pixels read_png(const std::string& path);
 ui::Pixels crop(const ui::Pixels& pixels, const ui::TRect& r);
 
-// Compares with a committed reference picture at tolerance 0. On a mismatch,
+// Compares with a committed reference picture at tolerance 0. The references
+// were made by the code under test, so a match only says nothing changed;
+// correctness is for independent checks (colours at points, text inside its
+// frame, handler order). On a mismatch,
 // or when the reference is missing, writes the actual picture beside where
 // the reference belongs (<name>.actual.png in the build tree) and returns a
 // message saying where; returns "" when they match. With the environment

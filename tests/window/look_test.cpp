@@ -15,6 +15,9 @@ using namespace testing_support::colours;
 
 class StartLook : public WindowFixture {};
 
+// The reference picture was made by this code: it only tells that the start
+// look changed. The colours at points below, checked against the design's
+// values, are what judge it.
 TEST_F(StartLook, MatchesReferencePicture) {
     const ui::Pixels shot = frame();
     EXPECT_EQ(testing_support::compare_with_reference(shot, "start"), "");

@@ -2,6 +2,7 @@
 // which handlers ran in what order, the buttons' images and the pages shown.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -156,20 +157,29 @@ const std::vector<Sequence> kSequences = {
      "ConcursosScrollBox"},
 };
 
-TEST_F(Navigation, InputSequences) {
-    for (const Sequence& s : kSequences) {
-        SCOPED_TRACE(s.name);
-        SetUp();  // a fresh window for each row
-        for (const Step& step : s.steps) {
-            const ui::TPoint p = over(step.where);
-            send(step.kind, p.x, p.y, step.button);
-            EXPECT_LE(lit(), 1) << "two buttons lit at once";
-        }
-        EXPECT_EQ(log, s.handlers);
-        EXPECT_EQ(images(), s.images);
-        EXPECT_EQ(page(), s.page);
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
+
+class NavigationSequence : public Navigation, public testing::WithParamInterface<Sequence> {};
+
+TEST_P(NavigationSequence, HandlersImagesAndPage) {
+    const Sequence& s = GetParam();
+    for (const Step& step : s.steps) {
+        const ui::TPoint p = over(step.where);
+        send(step.kind, p.x, p.y, step.button);
+        EXPECT_LE(lit(), 1) << "two buttons lit at once";
     }
+    EXPECT_EQ(log, s.handlers);
+    EXPECT_EQ(images(), s.images);
+    EXPECT_EQ(page(), s.page);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sequences, NavigationSequence, testing::ValuesIn(kSequences),
+                         [](const testing::TestParamInfo<Sequence>& i) {
+                             std::string name = i.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 TEST_F(Navigation, SpaceReleaseWithFocusClicks) {
     // A left press gives the button the focus; drag off so it is no click yet.

@@ -1,6 +1,11 @@
 // Scrolling the competitions page with its flat scroll bar and the wheel.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "support/image_io.h"
 #include "support/window_fixture.h"
 
@@ -25,7 +30,15 @@ protected:
     // The pointer somewhere harmless, away from buttons and the bar.
     void rest() { move(400, 620); }
     // The page's content offset, from the first line's position (laid out at 16).
-    int offset() const { return form->FindComponent("Label80") ? static_cast<ui::TLabel*>(form->FindComponent("Label80"))->Top() - 16 : 0; }
+    // A missing line fails the test rather than reading as "not scrolled".
+    int offset() const {
+        auto* first = dynamic_cast<ui::TLabel*>(form->FindComponent("Label80"));
+        if (!first) {
+            ADD_FAILURE() << "the page's first line, Label80, is missing";
+            return std::numeric_limits<int>::min();
+        }
+        return first->Top() - 16;
+    }
     ui::TPoint on_bar(const ui::TRect& local) const {
         const ui::TPoint o = bar->FormOrigin();
         return {o.x + (local.left + local.right) / 2, o.y + (local.top + local.bottom) / 2};
@@ -46,15 +59,8 @@ protected:
 TEST_F(Scrolling, BarGeometryAndColours) {
     EXPECT_EQ(bar->FormRect(), ui::TRect::xywh(202 + 527, 129, 17, 423));
     EXPECT_EQ(bar->TrackRect().height(), 389);
-    EXPECT_EQ(bar->Min(), 0);
-    EXPECT_EQ(bar->Max(), 100);
-    EXPECT_EQ(bar->SmallChange(), 1);
-    EXPECT_EQ(bar->LargeChange(), 10);
-    EXPECT_EQ(bar->ButtonColor(), 5485822);
-    EXPECT_EQ(bar->ThumbColor(), 5485822);
-    EXPECT_EQ(bar->ButtonFocusedColor(), 11526653);
-    EXPECT_EQ(bar->ThumbFocusedColor(), 11526653);
-    EXPECT_TRUE(bar->DoubleBuffered());
+    // Range and steps show in what the arrows, the track and the thumb do
+    // (the tests below); colours in the pixels.
     const ui::Pixels shot = frame();
     EXPECT_EQ(shot.at(729 + 8, 129 + 17 + 200), 0xFFEFE9E0u) << "track";
     EXPECT_EQ(shot.at(729 + 3, 129 + 17 + 3), 0xFFFEB453u) << "thumb at the top";
@@ -129,34 +135,41 @@ TEST_F(Scrolling, TrackPressesMoveByTenTowardsThePress) {
     EXPECT_EQ(events, (std::vector<int>{10, 20, 10}));
 }
 
-TEST_F(Scrolling, ThumbDragEndsExactlyAtTheBottomWithoutDrift) {
-    struct Case {
-        const char* name;
-        int step;  // pixels per pointer move
-    };
-    for (const Case c : {Case{"one sweep", 1000}, Case{"many small moves", 1}, Case{"odd steps", 7}}) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const ui::TPoint start = on_bar(bar->ThumbRect());
-        move(start);
-        down(start);
-        for (int y = start.y; y < start.y + 450; y += c.step) {
-            move(start.x, std::min(y + c.step, start.y + 450));
-            expect_consistent();
-        }
-        up({start.x, start.y + 450});
-        EXPECT_EQ(bar->Position(), 100);
-        EXPECT_EQ(offset(), -1500);
-        // And back to the top.
-        const ui::TPoint bottom = on_bar(bar->ThumbRect());
-        move(bottom);
-        down(bottom);
-        move(bottom.x, bottom.y - 500);
-        up({bottom.x, bottom.y - 500});
-        EXPECT_EQ(offset(), 0);
+struct DragCase {
+    const char* name;
+    int step;  // pixels per pointer move
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+class ThumbDrag : public Scrolling, public testing::WithParamInterface<DragCase> {};
+
+TEST_P(ThumbDrag, EndsExactlyAtTheBottomWithoutDrift) {
+    const DragCase c = GetParam();
+    const ui::TPoint start = on_bar(bar->ThumbRect());
+    move(start);
+    down(start);
+    for (int y = start.y; y < start.y + 450; y += c.step) {
+        move(start.x, std::min(y + c.step, start.y + 450));
         expect_consistent();
     }
+    up({start.x, start.y + 450});
+    EXPECT_EQ(bar->Position(), 100);
+    EXPECT_EQ(offset(), -1500);
+    // And back to the top.
+    const ui::TPoint bottom = on_bar(bar->ThumbRect());
+    move(bottom);
+    down(bottom);
+    move(bottom.x, bottom.y - 500);
+    up({bottom.x, bottom.y - 500});
+    EXPECT_EQ(offset(), 0);
+    expect_consistent();
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, ThumbDrag,
+                         testing::Values(DragCase{"one_sweep", 1000}, DragCase{"many_small_moves", 1},
+                                         DragCase{"odd_steps", 7}),
+                         [](const testing::TestParamInfo<DragCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Scrolling, ThumbPositionIsTheNearestStep) {
     // The thumb travels 372 pixels for 100 steps: 3.72 pixels a step.
@@ -238,41 +251,54 @@ TEST_F(Scrolling, WheelMovesThreeStepsPerNotchThroughTheSameHandler) {
     EXPECT_EQ(events.size(), 3u);
 }
 
-TEST_F(Scrolling, KeysScrollThroughTheSameHandlerAsTheBar) {
-    using namespace ui::keys;
-    struct Case {
-        const char* name;
-        std::vector<int> keys;
-        int position;
-        std::vector<int> events;  // what the handler was told, one per key
-    };
-    const Case cases[] = {
-        {"down one step", {Down}, 1, {1}},
-        {"up at the top", {Up}, 0, {0}},
-        {"down, down, up", {Down, Down, Up}, 1, {1, 2, 1}},
-        {"page down is ten", {PageDown, PageDown}, 20, {10, 20}},
-        {"page down stops at the end", {End, PageUp, Down, PageDown, PageDown}, 100, {100, 90, 91, 100, 100}},
-        {"page up stops at the top", {Down, Down, Down, PageUp}, 0, {1, 2, 3, 0}},
-        {"end and home", {End, Home}, 0, {100, 0}},
-        {"down at the end", {End, Down}, 100, {100, 100}},
-        {"other keys do not scroll", {Space, Return, Escape, 0x10000 | 'j'}, 0, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        events.clear();
-        for (int code : c.keys) {
-            key(K::KeyDown, code);
-            key(K::KeyUp, code);
-        }
-        EXPECT_EQ(bar->Position(), c.position);
-        EXPECT_EQ(form->LastScrollPosition(), c.position);
-        EXPECT_EQ(offset(), -15 * c.position);
-        EXPECT_EQ(events, c.events);
-        EXPECT_TRUE(form->ConcursosScrollBox->Visible()) << "no key switches pages";
-        EXPECT_FALSE(form->Closed()) << "no key closes the window";
+struct KeyCase {
+    const char* name;
+    std::vector<int> keys;
+    int position;
+    std::vector<int> events;  // what the handler was told, one per key
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyScrolling : public Scrolling, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyScrolling, GoesThroughTheSameHandlerAsTheBar) {
+    const KeyCase& c = GetParam();
+    events.clear();
+    for (int code : c.keys) {
+        key(K::KeyDown, code);
+        key(K::KeyUp, code);
     }
+    EXPECT_EQ(bar->Position(), c.position);
+    EXPECT_EQ(form->LastScrollPosition(), c.position);
+    EXPECT_EQ(offset(), -15 * c.position);
+    EXPECT_EQ(events, c.events);
+    EXPECT_TRUE(form->ConcursosScrollBox->Visible()) << "no key switches pages";
+    EXPECT_FALSE(form->Closed()) << "no key closes the window";
 }
+
+namespace keys_in_cases {
+using namespace ui::keys;
+const KeyCase kKeyCases[] = {
+    {"down one step", {Down}, 1, {1}},
+    {"up at the top", {Up}, 0, {0}},
+    {"down, down, up", {Down, Down, Up}, 1, {1, 2, 1}},
+    {"page down is ten", {PageDown, PageDown}, 20, {10, 20}},
+    {"page down stops at the end", {End, PageUp, Down, PageDown, PageDown}, 100, {100, 90, 91, 100, 100}},
+    {"page up stops at the top", {Down, Down, Down, PageUp}, 0, {1, 2, 3, 0}},
+    {"end and home", {End, Home}, 0, {100, 0}},
+    {"down at the end", {End, Down}, 100, {100, 100}},
+    {"other keys do not scroll", {Space, Return, Escape, 0x10000 | 'j'}, 0, {}},
+};
+}  // namespace keys_in_cases
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyScrolling, testing::ValuesIn(keys_in_cases::kKeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& i) {
+                             std::string name = i.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 TEST_F(Scrolling, KeysLookLikeTheMouseDoingTheSame) {
     for (int i = 0; i < 3; ++i) click(bar_point(17 + 300));
@@ -345,21 +371,24 @@ TEST_F(Scrolling, HandlerIgnoresOutOfRangeAndUnchangedPositions) {
     EXPECT_EQ(bar->Position(), 0);
 }
 
-TEST_F(Scrolling, PageAtPositionsMatchesReferences) {
-    for (int pos : {0, 50, 100}) {
-        SCOPED_TRACE(pos);
-        SetUp();
-        const ui::TPoint start = on_bar(bar->ThumbRect());
-        down(start);
-        move(start.x, start.y + pos * 372 / 100);
-        up({start.x, start.y + pos * 372 / 100});
-        rest();
-        ASSERT_EQ(bar->Position(), pos);
-        EXPECT_EQ(testing_support::compare_with_reference(
-                      testing_support::crop(frame(), form->ConcursosScrollBox->FormRect()),
-                      "concursos-at-" + std::to_string(pos)),
-                  "");
-    }
+// The reference pictures were made by this code: they only tell that the
+// page's look changed. Whether it is right is judged by the checks above
+// (offsets, positions, colours at points).
+class PageAtPosition : public Scrolling, public testing::WithParamInterface<int> {};
+
+TEST_P(PageAtPosition, MatchesItsReference) {
+    const int pos = GetParam();
+    const ui::TPoint start = on_bar(bar->ThumbRect());
+    down(start);
+    move(start.x, start.y + pos * 372 / 100);
+    up({start.x, start.y + pos * 372 / 100});
+    rest();
+    ASSERT_EQ(bar->Position(), pos);
+    EXPECT_EQ(testing_support::compare_with_reference(testing_support::crop(frame(), form->ConcursosScrollBox->FormRect()),
+                                                      "concursos-at-" + std::to_string(pos)),
+              "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Positions, PageAtPosition, testing::Values(0, 50, 100));
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/colours.h"
@@ -36,35 +37,44 @@ protected:
     }
 };
 
-TEST_F(TitleStrip, FollowsActivation) {
-    struct Row {
-        std::vector<K> notices;
-        std::uint32_t strip, caption;
-        int activates, deactivates;
-    };
-    const Row rows[] = {
-        {{}, kOrange, kPeach, 0, 0},
-        {{K::Activate}, kOrange, kWhite, 1, 0},
-        {{K::Activate, K::Deactivate}, kDarkOrange, kPeach, 1, 1},
-        {{K::Activate, K::Deactivate, K::Activate}, kOrange, kWhite, 2, 1},
-        {{K::Activate, K::Activate}, kOrange, kWhite, 1, 0},  // no change, no event
-        {{K::Deactivate}, kOrange, kPeach, 0, 0},            // already inactive at start
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        int activates = 0, deactivates = 0;
-        auto on_a = form->kpTitleBar->OnActivate;
-        auto on_d = form->kpTitleBar->OnDeactivate;
-        form->kpTitleBar->OnActivate = [&, on_a](ui::TObject* s) { ++activates, on_a(s); };
-        form->kpTitleBar->OnDeactivate = [&, on_d](ui::TObject* s) { ++deactivates, on_d(s); };
-        for (K k : row.notices) send(k);
-        const auto [strip, caption] = colours();
-        EXPECT_EQ(strip, row.strip) << row.notices.size();
-        EXPECT_EQ(caption, row.caption) << row.notices.size();
-        EXPECT_EQ(activates, row.activates);
-        EXPECT_EQ(deactivates, row.deactivates);
-    }
+struct ActivationRow {
+    const char* name;
+    std::vector<K> notices;
+    std::uint32_t strip, caption;
+    int activates, deactivates;
+};
+
+void PrintTo(const ActivationRow& r, std::ostream* os) { *os << r.name; }
+
+class Activation : public TitleStrip, public testing::WithParamInterface<ActivationRow> {};
+
+TEST_P(Activation, StripFollows) {
+    const ActivationRow& row = GetParam();
+    int activates = 0, deactivates = 0;
+    auto on_a = form->kpTitleBar->OnActivate;
+    auto on_d = form->kpTitleBar->OnDeactivate;
+    form->kpTitleBar->OnActivate = [&, on_a](ui::TObject* s) { ++activates, on_a(s); };
+    form->kpTitleBar->OnDeactivate = [&, on_d](ui::TObject* s) { ++deactivates, on_d(s); };
+    for (K k : row.notices) send(k);
+    const auto [strip, caption] = colours();
+    EXPECT_EQ(strip, row.strip);
+    EXPECT_EQ(caption, row.caption);
+    EXPECT_EQ(activates, row.activates);
+    EXPECT_EQ(deactivates, row.deactivates);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, Activation,
+    testing::Values(ActivationRow{"none", {}, kOrange, kPeach, 0, 0},
+                    ActivationRow{"activate", {K::Activate}, kOrange, kWhite, 1, 0},
+                    ActivationRow{"activate_deactivate", {K::Activate, K::Deactivate}, kDarkOrange, kPeach, 1, 1},
+                    ActivationRow{"activate_deactivate_activate", {K::Activate, K::Deactivate, K::Activate}, kOrange,
+                                  kWhite, 2, 1},
+                    // No change, no event.
+                    ActivationRow{"activate_twice", {K::Activate, K::Activate}, kOrange, kWhite, 1, 0},
+                    // Already inactive at start.
+                    ActivationRow{"deactivate_at_start", {K::Deactivate}, kOrange, kPeach, 0, 0}),
+    [](const testing::TestParamInfo<ActivationRow>& i) { return std::string(i.param.name); });
 
 TEST_F(TitleStrip, RepaintsOnlyOnChange) {
     send(K::Activate);
