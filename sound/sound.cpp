@@ -128,6 +128,11 @@ void SDLCALL Mix(void* userdata, Uint8* stream, int length) noexcept {
     const std::size_t frames = static_cast<std::size_t>(length) / (2 * sizeof(float));
     std::fill(mixed, mixed + frames * 2, 0.0f);
     const std::size_t chunk_frames = out.scratch.size() / 2;
+    // Rendering into no room at all would never move on: silence instead.
+    if (chunk_frames == 0) {
+        SDL_UnlockMutex(out.lock);
+        return;
+    }
     for (FMUSIC_MODULE* song : out.songs) {
         if (!song->playing) continue;
         for (std::size_t done = 0; done < frames;) {
@@ -435,4 +440,17 @@ FSOUND_API void FSOUND_CALL FSOUND_Close(void) {
 // of an input through the library's own module, rather than loading every
 // input a second time.
 openmpt_module* FuzzModuleOf(FMUSIC_MODULE* song) { return song->module; }
+#endif
+
+#if defined(INFOFILE_SOUND_TESTING)
+// Runs the mixer once the way SDL's mixing thread does, with the library's
+// state as it is except for a scratch buffer that is empty.
+void MixWithoutScratchForTest(float* stereo, int frames) {
+    SDL_LockAudioDevice(output.device);
+    std::vector<float> kept;
+    kept.swap(output.scratch);
+    Mix(&output, reinterpret_cast<Uint8*>(stereo), frames * 2 * static_cast<int>(sizeof(float)));
+    kept.swap(output.scratch);
+    SDL_UnlockAudioDevice(output.device);
+}
 #endif
