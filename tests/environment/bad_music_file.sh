@@ -42,11 +42,7 @@ for c in "${CASES[@]}"; do
     cp "$PROGRAM" "$BIN_DIR/libfmod.so" "$dir/"
     (cd "$dir" && eval "${c#*|}") || { fail "$what: cannot set up"; continue; }
 
-    # Under AddressSanitizer the library is opened from the sanitizer's
-    # runtime, which knows nothing of the program's RUNPATH.
-    preload=()
-    if ldd "$PROGRAM" | grep libasan >/dev/null; then preload=(LD_LIBRARY_PATH="$dir"); fi
-    (cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY "${preload[@]}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    (cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         "./$(basename "$PROGRAM")") >"$dir/stdout" 2>"$dir/stderr" &
     PID=$!
     for ((i = 0; i < 100; i++)); do

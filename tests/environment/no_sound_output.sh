@@ -24,9 +24,6 @@ CASES=(
 )
 
 cd "$(dirname "$PROGRAM")" || exit 1
-# Under AddressSanitizer the library is opened from the sanitizer's runtime,
-# which knows nothing of the program's RUNPATH; point the loader at the folder.
-if ldd "$PROGRAM" | grep libasan >/dev/null; then export LD_LIBRARY_PATH=$PWD${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}; fi
 for c in "${CASES[@]}"; do
     what=${c%%|*}
     read -r -a vars <<<"${c#*|}"

@@ -91,11 +91,6 @@ fi
 # playing until the end. Its mixing thread once outlived the sound
 # library's globals there and crashed the exit about one time in five.
 cd "$(dirname "$program")" || exit 1
-# Under AddressSanitizer the sound library is opened from the sanitizer's
-# runtime, which knows nothing of the program's RUNPATH. (grep reads all of
-# ldd's output: with -q it could quit first, and pipefail would count the
-# SIGPIPE as "no".)
-if ldd "$program" | grep libasan >/dev/null; then export LD_LIBRARY_PATH=$PWD${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}; fi
 # After an error the program ends with its song still loaded, as it leaves
 # the sound library to the end of the process: that is not the leak this
 # test is about, so the leak checker stays out of these runs.
