@@ -300,7 +300,18 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyScrolling, testing::ValuesIn(keys_in_cases::kK
                              return name;
                          });
 
+// One window for both ways, keys first: the mouse needs the clock to move
+// and the keys do not, and Home must give back the page as it first showed.
 TEST_F(Scrolling, KeysLookLikeTheMouseDoingTheSame) {
+    const ui::Pixels at_start = frame();
+    for (int code : {ui::keys::PageDown, ui::keys::PageDown, ui::keys::PageDown, ui::keys::Down})
+        key(K::KeyDown, code);
+    ASSERT_EQ(bar->Position(), 31);
+    const ui::Pixels by_keys = frame();
+    key(K::KeyDown, ui::keys::Home);
+    ASSERT_EQ(bar->Position(), 0);
+    EXPECT_EQ(frame().argb, at_start.argb) << "Home shows the page as it first was";
+
     for (int i = 0; i < 3; ++i) click(bar_point(17 + 300));
     click(on_bar(bar->DownArrowRect()));  // released before the first repeat: no step
     down(on_bar(bar->DownArrowRect()));
@@ -308,11 +319,7 @@ TEST_F(Scrolling, KeysLookLikeTheMouseDoingTheSame) {
     up(on_bar(bar->DownArrowRect()));
     rest();
     ASSERT_EQ(bar->Position(), 31);
-    const ui::Pixels by_mouse = frame();
-    SetUp();
-    for (int code : {ui::keys::PageDown, ui::keys::PageDown, ui::keys::PageDown, ui::keys::Down})
-        key(K::KeyDown, code);
-    EXPECT_EQ(frame().argb, by_mouse.argb) << "page and thumb in the same place";
+    EXPECT_EQ(frame().argb, by_keys.argb) << "page and thumb in the same place";
 }
 
 TEST_F(Scrolling, KeysScrollOnlyWhileTheCompetitionsPageShows) {
