@@ -130,6 +130,27 @@ TEST_F(Dispatch, HiddenAndDestroyedControlsAreForgotten) {
     EXPECT_EQ(form.HoveredControl(), &form);
 }
 
+// Activation listeners belong to a control (the title strip is one): once
+// the control is gone nothing may call into it, even when an earlier
+// listener is what destroyed it.
+TEST_F(Dispatch, ActivationListenersGoWithTheirControl) {
+    std::vector<std::string> heard;
+    form.AddActivationListener(a, [&](bool active) {
+        heard.push_back(std::string("A ") + (active ? "on" : "off"));
+        if (!active) form.DestroyControl(b);
+    });
+    form.AddActivationListener(b, [&](bool active) { heard.push_back(std::string("B ") + (active ? "on" : "off")); });
+    send(K::Activate, 0, 0);
+    EXPECT_EQ(heard, (std::vector<std::string>{"A on", "B on"}));
+    heard.clear();
+    send(K::Deactivate, 0, 0);
+    EXPECT_EQ(heard, std::vector<std::string>{"A off"}) << "B's listener went with B";
+    heard.clear();
+    form.DestroyControl(a);
+    send(K::Activate, 0, 0);
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(Dispatch, DisabledControlsLetThePointerThroughToTheirParent) {
     a->SetEnabled(false);
     send(K::MouseMove, 20, 20);
