@@ -40,6 +40,9 @@ const PageCase kPages[] = {
     {"concursos", &TInfofileForm::ConcursosScrollBox, &TInfofileForm::ConcursosButton, 24 + 73},
 };
 
+// The reference pictures were made by this code: they only tell that a page's
+// look changed. What judges it right are the other tests here (each line's
+// text, place and style, and where the frame cuts it).
 TEST_F(Pages, EachPageAsFirstShownMatchesItsReference) {
     for (const PageCase& pc : kPages) {
         SCOPED_TRACE(pc.name);
