@@ -112,6 +112,7 @@ std::vector<SDL_Rect> copy_scaled(const Surface& surface, const std::vector<TRec
 // opens its file without the mark, and a browser started from the opener
 // would hold it open for as long as it runs. Nothing here starts another
 // program that needs any of them.
+#if !defined(_WIN32)
 void KeepDescriptorsFromChildren() {
 #if defined(__linux__)
     if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
@@ -126,6 +127,7 @@ void KeepDescriptorsFromChildren() {
     }
 #endif
 }
+#endif
 
 // SDL falls back to a headless driver, silently, when it cannot reach any
 // display; say which one it could not reach, if one was named.
