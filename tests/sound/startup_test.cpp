@@ -284,13 +284,29 @@ TEST_P(DamagedSoundLibrary, EndsQuietlyWithoutLoadingIt) {
 
 void CutTo(std::string& bytes, std::size_t size) { bytes.resize(size); }
 
+// Where the file's loadable bytes end: past that come only sections the
+// loader never maps (debugging information, in a build that has it), so a
+// cut there would still leave a whole library.
+std::size_t LoadedEnd(const std::string& bytes) {
+    ElfW(Ehdr) header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    std::size_t end = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD) end = std::max<std::size_t>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedSoundLibrary,
     testing::Values(
         DamagedLibrary{"cut_to_1k", [](std::string& b) { CutTo(b, 1024); }},
         DamagedLibrary{"cut_to_4k", [](std::string& b) { CutTo(b, 4096); }},
         DamagedLibrary{"cut_to_8k", [](std::string& b) { CutTo(b, 8192); }},
-        DamagedLibrary{"cut_in_half", [](std::string& b) { CutTo(b, b.size() / 2); }},
+        DamagedLibrary{"cut_halfway_through_what_is_loaded", [](std::string& b) { CutTo(b, LoadedEnd(b) / 2); }},
+        DamagedLibrary{"cut_just_before_the_end_of_what_is_loaded", [](std::string& b) { CutTo(b, LoadedEnd(b) - 1); }},
         DamagedLibrary{"cut_inside_its_header", [](std::string& b) { CutTo(b, 40); }},
         DamagedLibrary{"empty", [](std::string& b) { b.clear(); }},
         DamagedLibrary{"text", [](std::string& b) { b = "not a library\n"; }},
