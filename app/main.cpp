@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/late_platform.h"
 #include "app/signals.h"
 #include "app/startup.h"
 #include "ui/application.h"
+#include "ui/font_files.h"
 #include "ui/resource.h"
 #include "ui/sdl/sdl_platform.h"
 #include "window/UnitInfoFile.h"
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
 #endif
     app::PrepareSignals();
     ui::sdl::PrepareDisplay();
+    // Reading the font configuration is the longest part of building the
+    // window: it starts now, beside the rest of the building.
+    std::jthread fonts(ui::prepare_font_files);
     app::LatePlatform platform;
     std::unique_ptr<ui::TApplication> application;
     const std::string title = program_title(argv[0]);

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 static double bench_ms_since_launch(void) {
     const char* t0 = getenv("INFOFILE_BENCH_T0_NS");
@@ -25,13 +26,16 @@ static double bench_cpu_ms(void) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-/* One line on stderr, once, for whole_process.sh to pick up. */
+/* One line on stderr, once, for whole_process.sh to pick up; then the
+ * process ends there if INFOFILE_BENCH_EXIT_AT_FIRST_FRAME is set. */
 static void bench_report_first_frame(void) {
     static int reported;
     if (reported) return;
     reported = 1;
     const double ms = bench_ms_since_launch();
     if (ms >= 0) fprintf(stderr, "first-frame-ms %.2f cpu-ms %.2f\n", ms, bench_cpu_ms());
+    /* For counting what it took to get here, and nothing after. */
+    if (getenv("INFOFILE_BENCH_EXIT_AT_FIRST_FRAME")) _exit(0);
 }
 
 #endif

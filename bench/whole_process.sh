@@ -134,6 +134,21 @@ if [[ $mode == --hints ]]; then
     done
     compare "${variants[@]}"
     echo "(against the first: positive means slower than the program as built)"
+    # Times move with the machine's load; what a hint saves in requests to
+    # the X server does not. Each request that waits for its answer is a
+    # round trip, paid again whenever the server is not on a core.
+    if command -v strace >/dev/null; then
+        echo
+        echo "== Requests to the X server until the first frame (strace; replies read, requests written) =="
+        for v in "${variants[@]}"; do
+            IFS='|' read -r label dir program env <<<"$v"
+            read -r -a env <<<"$env"
+            (cd "$dir" && env "${env[@]}" INFOFILE_BENCH_EXIT_AT_FIRST_FRAME=1 INFOFILE_BENCH_T0_NS=0 "$probe" \
+                strace -f -e trace=recvmsg,writev -o "$work/strace" "$program") >/dev/null 2>&1 || true
+            awk -v l="$label" '/recvmsg\(/ && !/EAGAIN|unfinished/ { r++ } /writev\(/ { w++ }
+                END { printf "%-52s %4d replies  %4d writes\n", l, r, w }' "$work/strace"
+        done
+    fi
     exit 0
 fi
 

@@ -22,4 +22,10 @@ struct FontFile {
 FontFile find_font_file(const std::string& name, int pixel_size,
                         const std::function<bool(const FontFile&)>& usable);
 
+// Reads the font service's configuration ahead of the first find_font_file,
+// which then finds it ready (or waits for it, if it is still being read):
+// the slowest part of building the window, started on a thread of its own.
+// Errors are left for find_font_file to report.
+void prepare_font_files();
+
 }  // namespace ui

@@ -99,6 +99,14 @@ std::vector<FontFile> candidates(FcConfig* config, const char* family, int pixel
 
 }  // namespace
 
+void prepare_font_files() {
+    try {
+        configuration();
+    } catch (const Exception&) {
+        // find_font_file tries again and says why.
+    }
+}
+
 FontFile find_font_file(const std::string& name, int pixel_size, const std::function<bool(const FontFile&)>& usable) {
     const KnownFace* known = nullptr;
     for (const KnownFace& k : kKnownFaces)
