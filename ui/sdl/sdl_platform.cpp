@@ -78,6 +78,22 @@ int key_code(SDL_Keycode sym) {
     }
 }
 
+// Copies w x h pixels of 0xAARRGGBB words into a surface of `format`.
+// X11's usual window format keeps the same words with the top byte unused:
+// a plain copy of each row is then exact, and several times faster than
+// SDL's conversion, which looks at every pixel.
+void put_pixels(int w, int h, const std::uint32_t* src, int src_pitch, Uint32 format, std::uint8_t* dst,
+                int dst_pitch) {
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        const auto* from = reinterpret_cast<const std::uint8_t*>(src);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst + static_cast<std::size_t>(y) * dst_pitch, from + static_cast<std::size_t>(y) * src_pitch,
+                        static_cast<std::size_t>(w) * 4);
+        return;
+    }
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, src, src_pitch, format, dst, dst_pitch);
+}
+
 // Puts areas of the logical surface on a device surface `scale` times its
 // size, each logical pixel a square of device pixels, in the device
 // surface's own pixel format. Returns the device rectangles written.
@@ -93,13 +109,12 @@ std::vector<SDL_Rect> copy_scaled(const Surface& surface, const std::vector<TRec
         const SDL_Rect d{a.left * scale, a.top * scale, a.width() * scale, a.height() * scale};
         auto* dst_row = static_cast<std::uint8_t*>(dst->pixels) + d.y * dst->pitch + d.x * bytes;
         if (scale == 1) {
-            SDL_ConvertPixels(d.w, d.h, SDL_PIXELFORMAT_ARGB8888, surface.row(a.top) + a.left, surface.width() * 4,
-                              dst->format->format, dst_row, dst->pitch);
+            put_pixels(d.w, d.h, surface.row(a.top) + a.left, surface.width() * 4, dst->format->format, dst_row,
+                       dst->pitch);
         } else {
             scratch.resize(static_cast<std::size_t>(d.w) * d.h);
             EnlargeNearest(surface, a, scale, scratch.data(), d.w);
-            SDL_ConvertPixels(d.w, d.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(), d.w * 4, dst->format->format,
-                              dst_row, dst->pitch);
+            put_pixels(d.w, d.h, scratch.data(), d.w * 4, dst->format->format, dst_row, dst->pitch);
         }
         rects.push_back(d);
     }
