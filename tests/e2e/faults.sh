@@ -34,6 +34,7 @@ FAULTS=(
     "X server gone|0|yes"
     "error box, then SIGTERM|0|yes"
     "error box, then SIGKILL|137|yes"
+    "DISPLAY naming a display nobody serves|0|no"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -187,6 +188,15 @@ error_box() {
 row_14() { error_box TERM; }
 row_15() { error_box KILL; }
 
+# A display number with no server behind it (this session's own, plus a
+# hundred, which nothing here starts).
+unserved_display() { echo ":$((${DISPLAY#:} + 100))"; }
+row_16() {
+    program_folder "$real_library"
+    launch DISPLAY="$(unserved_display)"
+    watch_for_window
+}
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -199,6 +209,7 @@ extra_checks() {
         6) check "$what: the library beside the program was used" grep -qx 'FSOUND_Init(44100, 32, 2)' "$CALLS" ;;
         12 | 13) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
         14 | 15) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
+        16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;
     esac
 }
 
