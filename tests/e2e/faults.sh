@@ -35,6 +35,7 @@ FAULTS=(
     "error box, then SIGTERM|0|yes"
     "error box, then SIGKILL|137|yes"
     "DISPLAY naming a display nobody serves|0|no"
+    "the competitions page hidden while its down arrow is held|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -197,6 +198,50 @@ row_16() {
     watch_for_window
 }
 
+# Space clicks the schedule button, which kept the focus after a press
+# dragged off it, while the competitions page's down arrow is held: the page
+# hides with the arrow pressed. The bar once went on stepping after the
+# release, to the page's end, and could ignore its next press; the row's own
+# checks judge that.
+CONCURSOS_POINT=(75 462) PROGRAMA_POINT=(75 355) DOWN_ARROW_POINT=(737 543)
+frame_shot() { xs_window_shot "$WID" "$E2E_WORK/$1.png" "${FRAME_AREA[@]}"; }
+row_17() {
+    program_folder "$real_library"
+    launch
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    WID=$(xs_wait_window InfoFile 10 "$PROGRAM_PID") || return
+    xs_wait_pixel "$WID" "${STRIP_POINT[@]}" "$ACTIVE_STRIP" 10 || return
+    xs_click "$WID" "${CONCURSOS_POINT[@]}"
+    xs_move "$WID" "${PROGRAMA_POINT[@]}" && xdotool mousedown 1
+    xs_move "$WID" "${BACKGROUND_POINT[@]}" && xdotool mouseup 1
+    xs_move "$WID" "${DOWN_ARROW_POINT[@]}" && xdotool mousedown 1
+    xdotool key space
+    xdotool mouseup 1
+    xs_move "$WID" "${BACKGROUND_POINT[@]}"
+    sleep 1
+    xs_click "$WID" "${CONCURSOS_POINT[@]}"
+    xs_move "$WID" "${BACKGROUND_POINT[@]}"
+    sleep 0.5
+    frame_shot reopened
+    xdotool key End
+    sleep 0.5
+    frame_shot at-the-end
+    xdotool key Home
+    sleep 0.5
+    frame_shot arrow-before
+    # The arrow steps while it is held (a click alone does not).
+    xs_move "$WID" "${DOWN_ARROW_POINT[@]}" && xdotool mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+    xs_move "$WID" "${BACKGROUND_POINT[@]}"
+    sleep 0.3
+    frame_shot arrow-pressed
+    sleep 1
+    frame_shot arrow-later
+    kill -TERM "$PROGRAM_PID"
+}
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -209,6 +254,14 @@ extra_checks() {
         6) check "$what: the library beside the program was used" grep -qx 'FSOUND_Init(44100, 32, 2)' "$CALLS" ;;
         12 | 13) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
         14 | 15) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
+        17)
+            check "$what: the page did not run on to its end after the release" \
+                eval '! xs_same_image "$E2E_WORK/reopened.png" "$E2E_WORK/at-the-end.png"'
+            check "$what: the next press on the arrow scrolls" \
+                eval '! xs_same_image "$E2E_WORK/arrow-before.png" "$E2E_WORK/arrow-pressed.png"'
+            check "$what: nothing scrolls once the mouse is up" \
+                xs_same_image "$E2E_WORK/arrow-pressed.png" "$E2E_WORK/arrow-later.png"
+            ;;
         16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;
     esac
 }
