@@ -8,9 +8,11 @@ SETUP=$(realpath "${1:?usage: $0 SETUP.exe FOLDER}")
 FOLDER=$(realpath "${2:?usage: $0 SETUP.exe FOLDER}")
 WINE_RUN=$(realpath "$(dirname "$0")/../../scripts/lib/wine-run.sh")
 work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-installer.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# A prefix of its own: the waits below (wineserver -w) end only when its
+# Wine server does, which a shared, persistent server never would.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX=${WINEPREFIX:-$work/prefix}
+export WINEPREFIX=$work/prefix
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
