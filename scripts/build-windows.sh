@@ -104,6 +104,7 @@ for arch in x86_64 i686; do
   if [ $arch = i686 ] && [ ! -d /usr/lib/i386-linux-gnu/wine ]; then run_tests=OFF; fi
   host=$arch-w64-mingw32
   build=$repo/build-windows/$folder
+  mkdir -p "$repo/build-windows"
   echo "== Building InfoFile $version for $folder"
   t0=$SECONDS
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
