@@ -36,6 +36,11 @@ bash scripts/lib/wine-run.sh wineboot.exe --init >/dev/null 2>&1 || true
 wineserver -w 2>/dev/null || true
 # One Wine server for the whole run instead of one per test program.
 wineserver -p 2>/dev/null || true
+# The first program after the prefix is made starts Wine's services, and they
+# keep that program's output pipes open: CTest, which lists each test
+# program's cases through such a pipe, would wait on them until it gave up.
+# Started here, they hold nothing of CTest's.
+bash scripts/lib/wine-run.sh cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
 echo "   ready in $((SECONDS - t0)) s"
 
 status=0
