@@ -13,6 +13,10 @@ if(NOT TARGET nlohmann_json::nlohmann_json)
   set(nlohmann_json_FOUND TRUE)
 endif()
 
+# <windows.h> without min/max macros (they break std::min) and without the
+# rarely used parts, for every file that includes it.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
+
 # The program folder carries no C++ runtime DLLs of its own.
 add_link_options(-static-libgcc -static-libstdc++)
 

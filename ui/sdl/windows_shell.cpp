@@ -3,9 +3,6 @@
 #include <cctype>
 
 #if defined(_WIN32)
-#  ifndef NOMINMAX
-#    define NOMINMAX
-#  endif
 #  include <windows.h>
 #  include <shellapi.h>
 #endif
