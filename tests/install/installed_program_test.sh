@@ -18,9 +18,10 @@ sound_dir=$prefix/$libdir/infofile
 [ "$(readlink -f "$program")" = "$(readlink -f "$sound_dir/InfoFile")" ] ||
     fail "$program leads to $(readlink -f "$program"), not to $sound_dir/InfoFile"
 
-# The library is searched beside the program only: RUNPATH exactly $ORIGIN
-# (not RPATH, so LD_LIBRARY_PATH can still override it; no empty entry,
-# which would be the current folder).
+# The program opens its sound library by full path, beside itself; what the
+# dynamic loader searches for it is beside it too: RUNPATH exactly $ORIGIN
+# (not RPATH, which would also bind its libraries' own searches; no empty
+# entry, which would be the current folder).
 dynamic=$("$readelf" -d "$sound_dir/InfoFile")
 if grep -q '(RPATH)' <<<"$dynamic"; then fail "the program has an RPATH entry, not a RUNPATH"; fi
 runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p' <<<"$dynamic")
