@@ -7,10 +7,7 @@ source "$(dirname "$0")/lib.sh"
 recording_library=$(realpath "${2:?usage: $0 InfoFile recording-libfmod.so}")
 
 e2e_start_x
-E2E_BIN_DIR=$E2E_WORK/bin
-mkdir -p "$E2E_BIN_DIR"
-cp "$E2E_PROGRAM" "$E2E_BIN_DIR/InfoFile"
-cp "$recording_library" "$E2E_BIN_DIR/libfmod.so"
+e2e_use_library "$recording_library"
 
 expected_end=$'FMUSIC_FreeSong(song)\nFSOUND_Close'
 

@@ -84,6 +84,16 @@ e2e_start_x() {
     xs_start "$@" || fatal "cannot start a virtual X display"
 }
 
+# e2e_use_library LIBRARY: from now on the program runs from a folder of
+# its own, beside LIBRARY as its libfmod.so (a stand-in that writes down
+# its calls, say) instead of the built one.
+e2e_use_library() {
+    E2E_BIN_DIR=$E2E_WORK/bin
+    mkdir -p "$E2E_BIN_DIR"
+    cp "$E2E_PROGRAM" "$E2E_BIN_DIR/InfoFile"
+    cp "$1" "$E2E_BIN_DIR/libfmod.so"
+}
+
 # Starts InfoFile from its own folder (where its sound library and music
 # are) with the music going to $E2E_WORK/music.f32, and waits for its window.
 # Extra arguments are VAR=value pairs for the program's environment.
