@@ -20,13 +20,13 @@ public:
     std::uint32_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
     const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
     std::uint32_t pixel(int x, int y) const { return row(y)[x]; }
-    const std::vector<std::uint32_t>& pixels() const { return pixels_; }
+    const PixelBuffer& pixels() const { return pixels_; }
     Pixels to_pixels() const { return Pixels{width_, height_, pixels_}; }
 
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint32_t> pixels_;
+    PixelBuffer pixels_;
 };
 
 // How a picture's pixels are combined with what lies below.

@@ -403,7 +403,7 @@ private:
 
     // What dirty-area painting produced must be what painting everything gives.
     std::string check_painting() {
-        const std::vector<std::uint32_t> incremental = form_->GetSurface().pixels();
+        const ui::PixelBuffer incremental = form_->GetSurface().pixels();
         form_->PaintAll();
         const ui::Surface& full = form_->GetSurface();
         if (full.pixels() == incremental) return {};

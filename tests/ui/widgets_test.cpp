@@ -305,7 +305,7 @@ TEST(Text, TheWindowFontIsTheThirteenPixelBitmapFace) {
 }
 
 // Draws a string on white and returns its pixels.
-std::vector<std::uint32_t> render(const std::string& text, unsigned style = 0) {
+ui::PixelBuffer render(const std::string& text, unsigned style = 0) {
     ui::Surface s(60, 13, 0xFFFFFFFF);
     ui::Canvas c(s, {0, 0}, ui::TRect{0, 0, 60, 13});
     ui::TFont f;

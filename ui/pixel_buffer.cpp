@@ -1,0 +1,60 @@
+#include "ui/pixel_buffer.h"
+
+// AddressSanitizer watches only what comes through its own allocator.
+#if defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define INFOFILE_PIXELS_ON_HEAP 1
+#  endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#  define INFOFILE_PIXELS_ON_HEAP 1
+#endif
+
+#if defined(__linux__) && !defined(INFOFILE_PIXELS_ON_HEAP)
+#  include <sys/mman.h>
+
+#  include <cstdint>
+#endif
+
+namespace ui::pixel_memory {
+
+#if defined(__linux__) && !defined(INFOFILE_PIXELS_ON_HEAP)
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+std::size_t mapped_size(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* allocate(std::size_t bytes) {
+    if (bytes < kOwnPagesFrom) return ::operator new(bytes);
+    const std::size_t size = mapped_size(bytes);
+    // A huge page must start on a boundary of its size: map one more and
+    // give back what lies outside the aligned part.
+    void* const mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t(kHugePage) - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    if (const std::size_t tail = start + kHugePage - aligned) munmap(reinterpret_cast<void*>(aligned + size), tail);
+    // Only a request: where huge pages are off, or none is free, the
+    // region simply gets ordinary pages.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void deallocate(void* p, std::size_t bytes) noexcept {
+    if (p == nullptr) return;
+    if (bytes < kOwnPagesFrom) {
+        ::operator delete(p);
+        return;
+    }
+    munmap(p, mapped_size(bytes));
+}
+#else
+void* allocate(std::size_t bytes) { return ::operator new(bytes); }
+void deallocate(void* p, std::size_t) noexcept { ::operator delete(p); }
+#endif
+
+}  // namespace ui::pixel_memory
