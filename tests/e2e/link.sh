@@ -10,11 +10,14 @@ mkdir -p "$E2E_WORK/stub"
 cat >"$E2E_WORK/stub/xdg-open" <<STUB
 #!/bin/sh
 for f in /proc/\$\$/fd/*; do readlink "\$f"; done >"$E2E_WORK/opener-files"
+echo "\${XCOMPOSEFILE-unset}" >"$E2E_WORK/opener-compose"
 { echo "\$#"; for a in "\$@"; do echo "\$a"; done; } >>"$E2E_WORK/opened"
 STUB
 chmod +x "$E2E_WORK/stub/xdg-open"
 
-e2e_launch_active PATH="$E2E_WORK/stub:$PATH"
+# The user's own Compose table: the program reads none itself, the
+# programs it starts get the user's.
+e2e_launch_active PATH="$E2E_WORK/stub:$PATH" XCOMPOSEFILE="$E2E_WORK/my-compose"
 
 xs_move "$WID" "${BACKGROUND_POINT[@]}"
 sleep 0.3
@@ -33,6 +36,9 @@ check "the opener got exactly one argument, the address (got: ${opened//$'\n'/ |
 # files open, the sound output's among them, for as long as it runs.
 check "the opener holds none of the program's files (it has: $(tr '\n' ' ' <"$E2E_WORK/opener-files"))" \
     eval '! grep -q "music.f32" "$E2E_WORK/opener-files"'
+
+check "the opener got the user's own Compose table (got: $(cat "$E2E_WORK/opener-compose" 2>/dev/null))" \
+    test "$(cat "$E2E_WORK/opener-compose" 2>/dev/null)" == "$E2E_WORK/my-compose"
 
 same_as_before() {
     e2e_shot after

@@ -22,6 +22,9 @@
 #  include "ui/sdl/windows_shell.h"
 #endif
 #include "ui/sdl/message_box_guard.h"
+#if !defined(_WIN32)
+#  include "ui/sdl/desktop_opener.h"
+#endif
 #if defined(INFOFILE_X11)
 #  include "ui/sdl/x11_errors.h"
 #  include "ui/sdl/x11_motion.h"
@@ -353,7 +356,7 @@ public:
         OpenHttpsWithShell(url);
 #else
         KeepDescriptorsFromChildren();
-        SDL_OpenURL(url.c_str());
+        if (!OpenWithDesktop(url)) std::fprintf(stderr, "InfoFile: cannot hand %s to xdg-open\n", url.c_str());
 #endif
     }
 
@@ -558,6 +561,9 @@ private:
 std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<SdlPlatform>(); }
 
 void PrepareDisplay() {
+#if !defined(_WIN32)
+    SkipComposeTable();
+#endif
 #if defined(INFOFILE_X11)
     AskXftDpiEarly();
 #endif

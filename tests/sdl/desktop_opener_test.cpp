@@ -1,0 +1,86 @@
+// The web link's opener: started with the address as its one argument and
+// with the environment the user gave the program, not the one the program
+// made for itself.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "ui/sdl/desktop_opener.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesktopOpener : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("infofile-opener-" + std::to_string(::getpid()));
+        fs::create_directories(folder_ / "bin");
+        record_ = folder_ / "opened";
+        // The stand-in says how it was called and what it was given.
+        write_program(folder_ / "bin" / "xdg-open",
+                      "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done;"
+                      " echo \"XCOMPOSEFILE=${XCOMPOSEFILE-unset}\"; echo \"LD_PRELOAD=${LD_PRELOAD-unset}\"; } >" +
+                          record_.string() + ".part && mv " + record_.string() + ".part " + record_.string() + "\n");
+        if (const char* path = std::getenv("PATH")) path_ = path;
+    }
+    void TearDown() override {
+        ::setenv("PATH", path_.c_str(), 1);
+        fs::remove_all(folder_);
+    }
+
+    static void write_program(const fs::path& file, const std::string& text) {
+        std::ofstream(file) << text;
+        fs::permissions(file, fs::perms::owner_all);
+    }
+
+    // What the opener wrote, once it has (it runs on its own).
+    std::string recorded() const {
+        for (int i = 0; i < 500 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder_, record_;
+    std::string path_;
+};
+
+TEST_F(DesktopOpener, GetsTheAddressAloneAndTheUsersEnvironment) {
+    ::unsetenv("XCOMPOSEFILE");
+    ::setenv("LD_PRELOAD", "", 1);
+    ui::sdl::SkipComposeTable();
+    ASSERT_STREQ(std::getenv("XCOMPOSEFILE"), "/dev/null") << "the program's own input method reads no table";
+    ui::sdl::SkipComposeTable();  // a second call changes nothing
+
+    ::setenv("PATH", ((folder_ / "bin").string() + ":" + path_).c_str(), 1);
+    const std::string address = "https://www.example.org/a b;$(touch pwned)'\"";
+    ASSERT_TRUE(ui::sdl::OpenWithDesktop(address));
+    EXPECT_EQ(recorded(), "1\n" + address + "\nXCOMPOSEFILE=unset\nLD_PRELOAD=unset\n");
+    EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), "/dev/null");
+    ::unsetenv("LD_PRELOAD");
+}
+
+// PATH's empty entries stand for the current folder; an opener left there
+// is not run, and no opener at all is a failure to report.
+TEST_F(DesktopOpener, IsLookedForOnlyInNamedFolders) {
+    write_program(folder_ / "xdg-open", "#!/bin/sh\ntouch " + record_.string() + "\n");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder_);
+    ::setenv("PATH", ":/nonexistent::", 1);
+    const bool opened = ui::sdl::OpenWithDesktop("https://www.example.org");
+    fs::current_path(before);
+    EXPECT_FALSE(opened);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(record_));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "ui/sdl/desktop_opener.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+extern char** environ;
+
+namespace ui::sdl {
+
+namespace {
+
+constexpr const char* kComposeVariable = "XCOMPOSEFILE";
+constexpr const char* kOpener = "xdg-open";
+
+// Set once by SkipComposeTable, before any other thread exists.
+bool compose_skipped = false;
+std::optional<std::string> users_compose_file;
+
+// The opener as PATH finds it, or empty.
+std::string FindOnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = folders.find(':', start);
+        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // An empty entry means the current folder; a web address is never
+        // handed to whatever happens to lie there.
+        if (!folder.empty()) {
+            const std::string candidate = folder + "/" + program;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        if (end == std::string::npos) return {};
+        start = end + 1;
+    }
+}
+
+bool IsVariable(const char* entry, const char* name) {
+    const std::size_t length = std::strlen(name);
+    return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
+}
+
+}  // namespace
+
+void SkipComposeTable() {
+    if (compose_skipped) return;
+    if (const char* own = std::getenv(kComposeVariable)) users_compose_file = own;
+    compose_skipped = ::setenv(kComposeVariable, "/dev/null", 1) == 0;
+}
+
+bool OpenWithDesktop(const std::string& url) {
+    const std::string opener = FindOnPath(kOpener);
+    if (opener.empty()) return false;
+
+    // Everything the child needs is made before it exists: between fork
+    // and exec only async-signal-safe calls may run, as other threads may
+    // have held the heap's locks.
+    std::vector<std::string> own;
+    std::vector<char*> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        // As SDL's own opener does: a preloaded library meant for this
+        // program (a game overlay, say) has no business in a browser.
+        if (IsVariable(*entry, "LD_PRELOAD")) continue;
+        if (compose_skipped && IsVariable(*entry, kComposeVariable)) continue;
+        env.push_back(*entry);
+    }
+    if (compose_skipped && users_compose_file) {
+        own.push_back(std::string(kComposeVariable) + "=" + *users_compose_file);
+        env.push_back(own.back().data());
+    }
+    env.push_back(nullptr);
+    std::string argument = url;
+    std::string name = kOpener;
+    char* argv[] = {name.data(), argument.data(), nullptr};
+
+    // Started from a child that ends at once, the opener is adopted by init
+    // and never left for this program to reap.
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const pid_t opener_process = ::fork();
+        if (opener_process == 0) {
+            ::execve(opener.c_str(), argv, env.data());
+            ::_exit(127);
+        }
+        ::_exit(opener_process > 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace ui::sdl

@@ -1,0 +1,22 @@
+// Other programs the window starts (the desktop's opener for the web link)
+// get the environment the user started InfoFile with, whatever InfoFile
+// changed in its own for its own sake. Unix desktops only.
+#pragma once
+
+#include <string>
+
+namespace ui::sdl {
+
+// The program takes no typed text, yet opening the display makes the input
+// method read the locale's whole Compose table (half a megabyte of text in
+// a UTF-8 locale, a sixth of an SDL window's start-up time): an empty table
+// is named instead. Call first in main, before any thread starts, since the
+// environment is not safe to change while others may read it.
+void SkipComposeTable();
+
+// Hands `url` to xdg-open as its only argument, with the user's own
+// environment, and without waiting for it; no shell is involved. False when
+// the opener could not be started.
+bool OpenWithDesktop(const std::string& url);
+
+}  // namespace ui::sdl
