@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
         Application->SetIcon(ui::LoadPicture("infofile.png", infofile::resource_lookup));
         Application->Initialize();
         Application->CreateForm(InfofileForm);
+        // The first frame needs no display either: it is painted here, and
+        // showing the window only has to hand it over.
+        InfofileForm->Update();
     };
     hooks.open_display = [&] { platform.Attach(ui::sdl::CreatePlatform()); };
     hooks.show_window = [&] { Application->Show(); };

@@ -66,19 +66,21 @@ stop() {
 
 # first_frame <folder> <program> [VAR=value...]: one launch; prints the
 # milliseconds from launch to the first frame on the display, and the CPU
-# time the process had used by then (all its threads).
+# time the process had used by then (all its threads). The program ends at
+# its first frame: waiting for that costs nothing, where polling for the
+# line would take CPU from the very start being measured (two cores here).
 first_frame() {
-    start "$@" "$probe"
-    local line=""
-    for _ in $(seq 400); do
-        line=$(grep -o -m1 'first-frame-ms [0-9.]* cpu-ms [0-9.]*' "$work/stderr") || true
-        [[ -n $line ]] && break
-        xs_alive "$pid" || break
-        sleep 0.025
-    done
-    stop
+    start "$@" "$probe" INFOFILE_BENCH_EXIT_AT_FIRST_FRAME=1
+    (sleep 20 && kill "$pid" 2>/dev/null) &
+    local watchdog=$!
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    kill "$watchdog" 2>/dev/null || true
+    wait "$watchdog" 2>/dev/null || true
     sleep 0.2 # let the window manager forget the window
-    [[ -n $line ]] || { echo "no first frame from $2: $(cat "$work/stderr")" >&2; exit 1; }
+    local line
+    line=$(grep -o -m1 'first-frame-ms [0-9.]* cpu-ms [0-9.]*' "$work/stderr") ||
+        { echo "no first frame from $2: $(cat "$work/stderr")" >&2; exit 1; }
     echo "$line" | cut -d' ' -f2,4
 }
 
@@ -134,6 +136,12 @@ if [[ $mode == --hints ]]; then
     done
     compare "${variants[@]}"
     echo "(against the first: positive means slower than the program as built)"
+    # Not a hint: the program names an empty Compose table (it takes no typed
+    # text), which no SDL switch does. What that saves a bare SDL window:
+    echo
+    echo "== What an empty Compose table saves a bare SDL window =="
+    compare "bare SDL window|$bin|./bench_bare_sdl_window|" \
+        "bare SDL window, XCOMPOSEFILE=/dev/null|$bin|./bench_bare_sdl_window|XCOMPOSEFILE=/dev/null"
     # Times move with the machine's load; what a hint saves in requests to
     # the X server does not. Each request that waits for its answer is a
     # round trip, paid again whenever the server is not on a core.

@@ -40,7 +40,7 @@ void TApplication::Show() {
         return c && c->DragsWindow();
     });
     form.AdvanceTime(platform_.NowMs());
-    form.PaintAll();
+    form.PresentAll();
     sync_cursor();
 }
 

@@ -324,6 +324,12 @@ void TForm::paint_control(TControl* control, Canvas& parent_canvas) {
 }
 
 std::vector<TRect> TForm::Update() {
+    std::vector<TRect> areas = paint_dirty();
+    if (platform_ && !areas.empty()) platform_->Present(surface_, areas);
+    return areas;
+}
+
+std::vector<TRect> TForm::paint_dirty() {
     std::vector<TRect> areas;
     areas.swap(dirty_);
     for (const TRect& area : areas) {
@@ -339,13 +345,18 @@ std::vector<TRect> TForm::Update() {
             FontEngine::instance().draw_text(canvas, r.left + 4, r.top + 2, font, hint_->text, to_argb(clInfoText));
         }
     }
-    if (platform_ && !areas.empty()) platform_->Present(surface_, areas);
     return areas;
 }
 
 void TForm::PaintAll() {
     InvalidateRect(ClientRect());
     Update();
+}
+
+
+void TForm::PresentAll() {
+    paint_dirty();
+    if (platform_ && Width() > 0 && Height() > 0) platform_->Present(surface_, {ClientRect()});
 }
 
 TComponent* TForm::FindComponent(const std::string& name) const {

@@ -90,6 +90,9 @@ public:
     const Surface& GetSurface() const { return surface_; }
     // Paints everything regardless of dirt (for screenshots and tests).
     void PaintAll();
+    // The first frame: repaints only what is dirty (the whole form, unless
+    // it was painted before it had a window) and presents all of it.
+    void PresentAll();
 
     // --- what the resource gives besides controls
     // The class name the form's resource must name.
@@ -128,6 +131,8 @@ private:
     // Ends the capture without a release; the control that held it hears so.
     void drop_capture();
     void paint_control(TControl* control, Canvas& parent_canvas);
+    // Repaints the dirty areas into the surface and returns them.
+    std::vector<TRect> paint_dirty();
     void show_hint(TControl* control);
     void hide_hint();
     TControl* control_at(TControl* control, int x, int y);

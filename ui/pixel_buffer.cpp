@@ -18,6 +18,16 @@
 
 namespace ui::pixel_memory {
 
+namespace {
+
+void touch_pages(void* p, std::size_t bytes) noexcept {
+    auto* at = static_cast<volatile unsigned char*>(p);
+    for (std::size_t i = 0; i < bytes; i += 4096) at[i] = 0;
+    if (bytes > 0) at[bytes - 1] = 0;
+}
+
+}  // namespace
+
 #if defined(__linux__) && !defined(INFOFILE_PIXELS_ON_HEAP)
 namespace {
 
@@ -44,6 +54,20 @@ void* allocate(std::size_t bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
+void populate(void* p, std::size_t bytes) noexcept {
+    if (p == nullptr || bytes == 0) return;
+    // The kernel makes all the pages in one call (Linux 5.14); on a virtual
+    // machine the first write through each still stops in the hypervisor,
+    // so each is written once as well, which costs half as much again.
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, older headers lack it
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite);
+    touch_pages(p, bytes);
+}
+
 void deallocate(void* p, std::size_t bytes) noexcept {
     if (p == nullptr) return;
     if (bytes < kOwnPagesFrom) {
@@ -54,6 +78,7 @@ void deallocate(void* p, std::size_t bytes) noexcept {
 }
 #else
 void* allocate(std::size_t bytes) { return ::operator new(bytes); }
+void populate(void* p, std::size_t bytes) noexcept { touch_pages(p, bytes); }
 void deallocate(void* p, std::size_t) noexcept { ::operator delete(p); }
 #endif
 

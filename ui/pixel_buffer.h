@@ -21,6 +21,10 @@ namespace pixel_memory {
 constexpr std::size_t kOwnPagesFrom = std::size_t(1) << 20;
 void* allocate(std::size_t bytes);
 void deallocate(void* p, std::size_t bytes) noexcept;
+// Gives every page of memory that already exists (a window's pixels, which
+// another library made) its page now, so that the first frame written
+// there does not wait for them one by one. Its contents are undefined after.
+void populate(void* p, std::size_t bytes) noexcept;
 }  // namespace pixel_memory
 
 template <typename T>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -17,6 +18,7 @@
 #endif
 
 #include "ui/exception.h"
+#include "ui/pixel_buffer.h"
 #include "ui/scale.h"
 #if defined(_WIN32)
 #  include "ui/sdl/windows_shell.h"
@@ -237,7 +239,18 @@ public:
 #if defined(INFOFILE_X11)
         if (x11_) CloseWhenDisplayLost(window_);
 #endif
+        // Mapping the window waits for the window manager; the other core
+        // meanwhile gives the window's pixels their pages (on X11, shared
+        // memory with the server: 500 page faults for the first frame to
+        // take otherwise). Elsewhere the surface waits for the window to
+        // show, whose output may decide its size.
+        std::thread pages;
+        if (x11_) {
+            if (SDL_Surface* s = window_surface())
+                pages = std::thread(pixel_memory::populate, s->pixels, static_cast<std::size_t>(s->pitch) * s->h);
+        }
         SDL_ShowWindow(window_);
+        if (pages.joinable()) pages.join();
         SDL_RaiseWindow(window_);
         SDL_GetWindowPosition(window_, &position_.x, &position_.y);
         // Better to stop with a reason now than to run with music and no
