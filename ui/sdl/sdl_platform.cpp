@@ -127,7 +127,7 @@ std::vector<SDL_Rect> copy_scaled(const Surface& surface, const std::vector<TRec
     return rects;
 }
 
-// The opener SDL starts for a link inherits every descriptor not marked
+// The opener started for a link inherits every descriptor not marked
 // close-on-exec, and not all of ours are: SDL's disk audio output, for one,
 // opens its file without the mark, and a browser started from the opener
 // would hold it open for as long as it runs. Nothing here starts another
