@@ -353,7 +353,6 @@ void TForm::PaintAll() {
     Update();
 }
 
-
 void TForm::PresentAll() {
     paint_dirty();
     if (platform_ && Width() > 0 && Height() > 0) platform_->Present(surface_, {ClientRect()});
