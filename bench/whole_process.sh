@@ -194,6 +194,9 @@ cpu "InfoFile, music playing" "$bin"
 cpu "InfoFile, no music file" "$work/silent"
 
 pss_kb() { awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
+# Memory no other process shares (USS): unlike PSS it does not move with
+# what else happens to map the same libraries.
+uss_kb() { awk '/^Private_(Clean|Dirty):/ { k += $2 } END { print k }' "/proc/$1/smaps_rollup"; }
 # The biggest parts of a PSS, from a copy of smaps, by what is mapped.
 pss_parts() {
     awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anonymous]"; sub(/.*\//, "", name) }
@@ -206,6 +209,7 @@ start "$bin" ./InfoFile "${audio[@]}"
 wid=$(xs_wait_window InfoFile 30 "$pid") || { echo "no window: $(cat "$work/stderr")" >&2; exit 1; }
 sleep 0.5
 peak=$(pss_kb "$pid")
+uss=$(uss_kb "$pid")
 cp "/proc/$pid/smaps" "$work/smaps.peak"
 # The section buttons' middles, in window coordinates: each shows its page.
 for y in 158 255 355 462; do
@@ -213,14 +217,17 @@ for y in 158 255 355 462; do
     sleep 0.5
     now=$(pss_kb "$pid")
     if ((now > peak)); then peak=$now; cp "/proc/$pid/smaps" "$work/smaps.peak"; fi
+    now=$(uss_kb "$pid")
+    if ((now > uss)); then uss=$now; fi
 done
 hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
 stop
-awk -v p="$peak" -v h="$hwm" 'BEGIN { printf "InfoFile: peak PSS %.1f MB (peak RSS %.1f MB); biggest parts at the peak:\n", p / 1024, h / 1024 }'
+awk -v p="$peak" -v u="$uss" -v h="$hwm" 'BEGIN {
+    printf "InfoFile: peak PSS %.1f MB (peak USS %.1f MB, peak RSS %.1f MB); biggest parts at the peak:\n", p / 1024, u / 1024, h / 1024 }'
 pss_parts "$work/smaps.peak"
 for p in bench_bare_sdl_window bench_bare_xlib_window; do
     start "$bin" "./$p"
     sleep 1.5
-    awk -v l="$p" -v k="$(pss_kb "$pid")" 'BEGIN { printf "%-24s PSS %.1f MB\n", l, k / 1024 }'
+    awk -v l="$p" -v k="$(pss_kb "$pid")" -v u="$(uss_kb "$pid")" 'BEGIN { printf "%-24s PSS %.1f MB  USS %.1f MB\n", l, k / 1024, u / 1024 }'
     stop
 done
