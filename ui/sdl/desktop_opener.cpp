@@ -2,11 +2,16 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#  include <dirent.h>
+#  include <fcntl.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -41,6 +46,25 @@ std::string FindOnPath(const char* program) {
     }
 }
 
+// The opener inherits every descriptor not marked close-on-exec, and not
+// all of ours are: SDL's disk audio output, for one, opens its file without
+// the mark, and a browser started from the opener would hold it open for as
+// long as it runs. Nothing here starts another program that needs any.
+void KeepDescriptorsFromChildren() {
+#if defined(__linux__)
+    if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+    // Kernels before 5.11: one by one.
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(folder);
+        while (const dirent* entry = ::readdir(folder)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        }
+        ::closedir(folder);
+    }
+#endif
+}
+
 bool IsVariable(const char* entry, const char* name) {
     const std::size_t length = std::strlen(name);
     return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
@@ -61,7 +85,7 @@ bool OpenWithDesktop(const std::string& url) {
     // Everything the child needs is made before it exists: between fork
     // and exec only async-signal-safe calls may run, as other threads may
     // have held the heap's locks.
-    std::vector<std::string> own;
+    std::string users_entry;
     std::vector<char*> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         // As SDL's own opener does: a preloaded library meant for this
@@ -71,14 +95,15 @@ bool OpenWithDesktop(const std::string& url) {
         env.push_back(*entry);
     }
     if (compose_skipped && users_compose_file) {
-        own.push_back(std::string(kComposeVariable) + "=" + *users_compose_file);
-        env.push_back(own.back().data());
+        users_entry = std::string(kComposeVariable) + "=" + *users_compose_file;
+        env.push_back(users_entry.data());
     }
     env.push_back(nullptr);
     std::string argument = url;
     std::string name = kOpener;
     char* argv[] = {name.data(), argument.data(), nullptr};
 
+    KeepDescriptorsFromChildren();
     // Started from a child that ends at once, the opener is adopted by init
     // and never left for this program to reap.
     const pid_t child = ::fork();

@@ -1,6 +1,7 @@
 // Other programs the window starts (the desktop's opener for the web link)
 // get the environment the user started InfoFile with, whatever InfoFile
-// changed in its own for its own sake. Unix desktops only.
+// changed in its own for its own sake, and none of its open files. Unix
+// desktops only.
 #pragma once
 
 #include <string>

@@ -11,12 +11,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#  include <dirent.h>
-#  include <fcntl.h>
-#  include <unistd.h>
-#endif
-
 #include "ui/exception.h"
 #include "ui/pixel_buffer.h"
 #include "ui/scale.h"
@@ -126,28 +120,6 @@ std::vector<SDL_Rect> copy_scaled(const Surface& surface, const std::vector<TRec
     if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
     return rects;
 }
-
-// The opener started for a link inherits every descriptor not marked
-// close-on-exec, and not all of ours are: SDL's disk audio output, for one,
-// opens its file without the mark, and a browser started from the opener
-// would hold it open for as long as it runs. Nothing here starts another
-// program that needs any of them.
-#if !defined(_WIN32)
-void KeepDescriptorsFromChildren() {
-#if defined(__linux__)
-    if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
-    // Kernels before 5.11: one by one.
-    if (DIR* folder = ::opendir("/proc/self/fd")) {
-        const int own = ::dirfd(folder);
-        while (const dirent* entry = ::readdir(folder)) {
-            const int fd = std::atoi(entry->d_name);
-            if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-        }
-        ::closedir(folder);
-    }
-#endif
-}
-#endif
 
 // SDL falls back to a headless driver, silently, when it cannot reach any
 // display; say which one it could not reach, if one was named.
@@ -368,7 +340,6 @@ public:
 #if defined(_WIN32)
         OpenHttpsWithShell(url);
 #else
-        KeepDescriptorsFromChildren();
         if (!OpenWithDesktop(url)) std::fprintf(stderr, "InfoFile: cannot hand %s to xdg-open\n", url.c_str());
 #endif
     }
