@@ -12,10 +12,12 @@
 #
 #   bash bench/whole_process.sh [build-dir [rounds]]
 #   bash bench/whole_process.sh [build-dir [rounds]] --hints
+#   bash bench/whole_process.sh [build-dir [rounds]] --memory
 #
 # --hints measures instead what each of the program's SDL hints saves: it
 # alternates the program as built with runs that give one hint back its
 # SDL default through the environment (which SDL lets override a hint).
+# --memory measures only the memory (part 3).
 #
 # Needs the Release build (default build/, with INFOFILE_BENCH=ON) and
 # Xvfb, openbox, xdotool (bash scripts/install-deps.sh). The machine's load
@@ -160,6 +162,7 @@ if [[ $mode == --hints ]]; then
     exit 0
 fi
 
+if [[ $mode != --memory ]]; then
 echo "== Launch to first painted pixel ($rounds alternating rounds, load at start $(load)) =="
 compare \
     "InfoFile|$bin|./InfoFile|${audio[*]}" \
@@ -192,6 +195,8 @@ echo
 echo "== CPU =="
 cpu "InfoFile, music playing" "$bin"
 cpu "InfoFile, no music file" "$work/silent"
+echo
+fi
 
 pss_kb() { awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
 # Memory no other process shares (USS): unlike PSS it does not move with
@@ -203,7 +208,6 @@ pss_parts() {
          /^Pss:/ { pss[name] += $2 }
          END { for (n in pss) printf "%8.1f MB  %s\n", pss[n] / 1024, n }' "$1" | sort -rn | head -10
 }
-echo
 echo "== Memory: PSS while every page is shown =="
 start "$bin" ./InfoFile "${audio[@]}"
 wid=$(xs_wait_window InfoFile 30 "$pid") || { echo "no window: $(cat "$work/stderr")" >&2; exit 1; }
