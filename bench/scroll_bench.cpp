@@ -4,8 +4,11 @@
 
 #include <memory>
 
+#include "ui/codec.h"
 #include "ui/null_platform.h"
+#include "ui/run_picture.h"
 #include "window/UnitInfoFile.h"
+#include "window/embedded.h"
 
 namespace {
 
@@ -31,6 +34,42 @@ void ScrollStep(benchmark::State& state) {
     }
 }
 BENCHMARK(ScrollStep)->Unit(benchmark::kMicrosecond);
+
+// The background behind the competitions page, which every scroll step
+// repaints: the picture kept as runs (runs:1), as the window keeps it,
+// against drawing its pixels (runs:0). "bytes" is what each form holds.
+void ScrolledAreaBackground(benchmark::State& state) {
+    Window w;
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (!infofile::resource_lookup("fondo.jpg", &data, &size)) {
+        state.SkipWithError("fondo.jpg is not in the program");
+        return;
+    }
+    const ui::Pixels pixels = ui::decode_jpeg(data, size, "fondo.jpg");
+    const auto runs = ui::RunPicture::code(pixels);
+    if (!runs) {
+        state.SkipWithError("the background is not kept as runs");
+        return;
+    }
+    const bool as_runs = state.range(0) != 0;
+    ui::Surface surface(w.form->GetSurface().width(), w.form->GetSurface().height());
+    const ui::TPoint at = w.form->FondoImage->FormOrigin();
+    const ui::TRect area = w.form->ConcursosScrollBox->FormRect();
+    for (auto _ : state) {
+        ui::Canvas canvas(surface, at, area);
+        if (as_runs) {
+            runs->draw(canvas, 0, 0);
+        } else {
+            canvas.draw_pixels(0, 0, pixels, ui::BlitMode::AlphaBlend);
+        }
+        benchmark::DoNotOptimize(surface.row(area.top));
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] =
+        static_cast<double>(as_runs ? runs->bytes() : pixels.argb.size() * sizeof(std::uint32_t));
+}
+BENCHMARK(ScrolledAreaBackground)->ArgName("runs")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void HoverButton(benchmark::State& state) {
     Window w;

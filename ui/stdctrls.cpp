@@ -51,19 +51,23 @@ void TPanel::Paint(Canvas& canvas) {
 }
 
 void TImage::SetPicture(Pixels picture) {
-    picture_ = std::move(picture);
-    if (auto_size_) SetBounds(Left(), Top(), picture_.width, picture_.height);
+    runs_ = RunPicture::code(picture);
+    picture_ = runs_ ? Pixels{} : std::move(picture);
+    if (auto_size_) SetBounds(Left(), Top(), PictureWidth(), PictureHeight());
     Invalidate();
 }
 
 void TImage::SetAutoSize(bool v) {
     auto_size_ = v;
-    if (auto_size_ && picture_.width > 0) SetBounds(Left(), Top(), picture_.width, picture_.height);
+    if (auto_size_ && PictureWidth() > 0) SetBounds(Left(), Top(), PictureWidth(), PictureHeight());
 }
 
 void TImage::Paint(Canvas& canvas) {
-    if (picture_.width == 0) return;
-    canvas.draw_pixels(0, 0, picture_, BlitMode::AlphaBlend);
+    if (runs_) {
+        runs_->draw(canvas, 0, 0);
+    } else if (picture_.width > 0) {
+        canvas.draw_pixels(0, 0, picture_, BlitMode::AlphaBlend);
+    }
 }
 
 TLabel::TLabel() { adjust_size(); }

@@ -3,10 +3,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/control.h"
 #include "ui/pixels.h"
+#include "ui/run_picture.h"
 
 namespace ui {
 
@@ -60,14 +62,18 @@ class TImage : public TControl {
 public:
     std::string ClassName() const override { return "TImage"; }
     bool Windowed() const override { return false; }
-    void SetPicture(Pixels picture);  // kept as given: pictures are large
-    const Pixels& Picture() const { return picture_; }
+    // An opaque picture is kept as runs where that is smaller, otherwise as
+    // given: pictures are large and an image holds its own for good.
+    void SetPicture(Pixels picture);
+    int PictureWidth() const { return runs_ ? runs_->width() : picture_.width; }
+    int PictureHeight() const { return runs_ ? runs_->height() : picture_.height; }
     bool AutoSize() const { return auto_size_; }
     void SetAutoSize(bool v);
     void Paint(Canvas& canvas) override;
 
 private:
-    Pixels picture_;
+    Pixels picture_;                  // empty while runs_ holds the picture
+    std::optional<RunPicture> runs_;
     bool auto_size_ = false;
 };
 
