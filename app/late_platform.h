@@ -23,8 +23,8 @@ public:
     void DestroyWindow() override {
         if (real_) real_->DestroyWindow();
     }
-    void Present(const ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
-        real().Present(surface, areas);
+    bool Present(ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
+        return real().Present(surface, areas);
     }
     bool WaitEvent(ui::InputEvent& event, int timeout_ms) override { return real().WaitEvent(event, timeout_ms); }
     std::uint64_t NowMs() override { return real().NowMs(); }

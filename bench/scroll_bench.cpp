@@ -30,7 +30,7 @@ void ScrollStep(benchmark::State& state) {
         pos += dir;
         if (pos == 100 || pos == 0) dir = -dir;
         w.form->FlatScrollBarScroll(bar, pos);  // scrolls and repaints the page
-        benchmark::DoNotOptimize(w.form->GetSurface().pixels().data());
+        benchmark::DoNotOptimize(w.form->GetSurface().row(0));
     }
 }
 BENCHMARK(ScrollStep)->Unit(benchmark::kMicrosecond);
@@ -90,7 +90,7 @@ void FullRepaint(benchmark::State& state) {
     Window w;
     for (auto _ : state) {
         w.form->PaintAll();
-        benchmark::DoNotOptimize(w.form->GetSurface().pixels().data());
+        benchmark::DoNotOptimize(w.form->GetSurface().row(0));
     }
 }
 BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
@@ -112,7 +112,7 @@ void FirstFullPaint(benchmark::State& state) {
         auto form = std::make_unique<TInfofileForm>(nullptr);
         state.ResumeTiming();
         form->PaintAll();
-        benchmark::DoNotOptimize(form->GetSurface().pixels().data());
+        benchmark::DoNotOptimize(form->GetSurface().row(0));
         state.PauseTiming();
         form.reset();
         state.ResumeTiming();

@@ -185,6 +185,9 @@ void TForm::HandleInput(const InputEvent& e) {
         case K::CloseRequest:
             Close();
             break;
+        case K::RepaintAll:
+            InvalidateRect(ClientRect());
+            break;
     }
 }
 
@@ -325,7 +328,7 @@ void TForm::paint_control(TControl* control, Canvas& parent_canvas) {
 
 std::vector<TRect> TForm::Update() {
     std::vector<TRect> areas = paint_dirty();
-    if (platform_ && !areas.empty()) platform_->Present(surface_, areas);
+    if (platform_ && !areas.empty() && !platform_->Present(surface_, areas)) present_again();
     return areas;
 }
 
@@ -355,7 +358,15 @@ void TForm::PaintAll() {
 
 void TForm::PresentAll() {
     paint_dirty();
-    if (platform_ && Width() > 0 && Height() > 0) platform_->Present(surface_, {ClientRect()});
+    if (platform_ && Width() > 0 && Height() > 0 && !platform_->Present(surface_, {ClientRect()})) present_again();
+}
+
+// The surface's pixels went with the window memory they were in: all of it
+// again, into wherever the surface is now. Once: memory replaced twice in a
+// row would be the window system's fault to show, not a reason to spin.
+void TForm::present_again() {
+    InvalidateRect(ClientRect());
+    platform_->Present(surface_, paint_dirty());
 }
 
 TComponent* TForm::FindComponent(const std::string& name) const {

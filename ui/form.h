@@ -133,6 +133,7 @@ private:
     void paint_control(TControl* control, Canvas& parent_canvas);
     // Repaints the dirty areas into the surface and returns them.
     std::vector<TRect> paint_dirty();
+    void present_again();
     void show_hint(TControl* control);
     void hide_hint();
     TControl* control_at(TControl* control, int x, int y);

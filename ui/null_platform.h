@@ -17,10 +17,11 @@ public:
         window_open = true;
     }
     void DestroyWindow() override { window_open = false; }
-    void Present(const Surface& surface, const std::vector<TRect>& areas) override {
+    bool Present(Surface& surface, const std::vector<TRect>& areas) override {
         last_surface = &surface;
         presented.insert(presented.end(), areas.begin(), areas.end());
         ++frames;
+        return true;
     }
     bool WaitEvent(InputEvent& event, int timeout_ms) override {
         if (!queue.empty()) {

@@ -27,6 +27,7 @@ struct InputEvent {
         Activate,      // the window became the active one
         Deactivate,    // another window became active
         CloseRequest,  // the desktop asked the window to close
+        RepaintAll,    // what the window showed is lost: paint all of it again
     };
     Kind kind = Kind::MouseMove;
     int x = 0;
@@ -51,8 +52,12 @@ public:
     // Creates and shows the window, centred on the desktop, without a system frame.
     virtual void CreateWindow(const WindowSpec& spec) = 0;
     virtual void DestroyWindow() = 0;
-    // Puts the finished pixels of the given areas on screen.
-    virtual void Present(const Surface& surface, const std::vector<TRect>& areas) = 0;
+    // Puts the finished pixels of the given areas on screen. Where the
+    // window's own memory can hold the surface as it is, the surface moves
+    // there (Surface::Lend) and later frames need no copy. False when that
+    // memory was replaced under the surface and its pixels are lost: the
+    // caller paints everything and presents again.
+    virtual bool Present(Surface& surface, const std::vector<TRect>& areas) = 0;
     // Waits up to timeout_ms (-1: forever) for one event; false when none came.
     virtual bool WaitEvent(InputEvent& event, int timeout_ms) = 0;
     virtual std::uint64_t NowMs() = 0;

@@ -1,5 +1,7 @@
 #include "ui/surface.h"
 
+#include <algorithm>
+
 namespace ui {
 
 std::uint32_t to_argb(TColor color) {
@@ -19,7 +21,37 @@ std::uint32_t to_argb(TColor color) {
 }
 
 Surface::Surface(int width, int height, std::uint32_t fill)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, fill) {}
+    : width_(width), height_(height), stride_(width), pixels_(static_cast<std::size_t>(width) * height, fill) {}
+
+Pixels Surface::to_pixels() const {
+    Pixels out{width_, height_, PixelBuffer(static_cast<std::size_t>(width_) * height_)};
+    for (int y = 0; y < height_; ++y) std::copy_n(row(y), width_, out.argb.data() + static_cast<std::size_t>(y) * width_);
+    return out;
+}
+
+void Surface::Lend(std::uint32_t* memory, int stride) {
+    if (memory == lent_ && stride == stride_) return;
+    for (int y = 0; y < height_; ++y) std::copy_n(row(y), width_, memory + static_cast<std::size_t>(y) * stride);
+    lent_ = memory;
+    stride_ = stride;
+    PixelBuffer().swap(pixels_);
+}
+
+void Surface::Keep() {
+    if (!lent_) return;
+    PixelBuffer own(static_cast<std::size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y) std::copy_n(row(y), width_, own.data() + static_cast<std::size_t>(y) * width_);
+    pixels_.swap(own);
+    lent_ = nullptr;
+    stride_ = width_;
+}
+
+void Surface::Lose() {
+    if (!lent_) return;
+    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0xFF000000);
+    lent_ = nullptr;
+    stride_ = width_;
+}
 
 Canvas::Canvas(Surface& surface, TPoint origin, TRect clip)
     : surface_(&surface), origin_(origin),

@@ -14,19 +14,42 @@ class Surface {
 public:
     Surface() = default;
     Surface(int width, int height, std::uint32_t fill = 0xFF000000);
+    // A lent surface points into memory it does not own: copying one would
+    // leave two owners of neither.
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    Surface(Surface&&) = default;
+    Surface& operator=(Surface&&) = default;
 
     int width() const { return width_; }
     int height() const { return height_; }
-    std::uint32_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    std::uint32_t* row(int y) { return base() + static_cast<std::size_t>(y) * stride_; }
+    const std::uint32_t* row(int y) const { return base() + static_cast<std::size_t>(y) * stride_; }
     std::uint32_t pixel(int x, int y) const { return row(y)[x]; }
-    const PixelBuffer& pixels() const { return pixels_; }
-    Pixels to_pixels() const { return Pixels{width_, height_, pixels_}; }
+    Pixels to_pixels() const;
+
+    // Moves the pixels into memory the window system shows as they are
+    // (rows `stride` pixels apart, 32 bits each, the same layout), so that
+    // painting is presenting and the surface's own copy can go. The memory
+    // must stay valid until Keep() or Lose() is called.
+    void Lend(std::uint32_t* memory, int stride);
+    bool lent() const { return lent_ != nullptr; }
+    // Back into memory of its own, keeping the pixels: before the lent
+    // memory goes away.
+    void Keep();
+    // The lent memory is already gone: memory of its own, with nothing
+    // painted in it yet.
+    void Lose();
 
 private:
+    std::uint32_t* base() { return lent_ ? lent_ : pixels_.data(); }
+    const std::uint32_t* base() const { return lent_ ? lent_ : pixels_.data(); }
+
     int width_ = 0;
     int height_ = 0;
+    int stride_ = 0;  // pixels from one row to the next
     PixelBuffer pixels_;
+    std::uint32_t* lent_ = nullptr;
 };
 
 // How a picture's pixels are combined with what lies below.

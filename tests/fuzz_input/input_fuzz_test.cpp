@@ -97,6 +97,7 @@ std::string describe(const Step& s) {
         case K::Activate: out << "activate"; break;
         case K::Deactivate: out << "deactivate"; break;
         case K::CloseRequest: out << "close request"; break;
+        case K::RepaintAll: out << "repaint all"; break;
     }
     if (e.shift.bits != 0) out << " shift 0x" << std::hex << e.shift.bits;
     return out.str();
@@ -403,10 +404,10 @@ private:
 
     // What dirty-area painting produced must be what painting everything gives.
     std::string check_painting() {
-        const ui::PixelBuffer incremental = form_->GetSurface().pixels();
+        const ui::PixelBuffer incremental = form_->GetSurface().to_pixels().argb;
         form_->PaintAll();
         const ui::Surface& full = form_->GetSurface();
-        if (full.pixels() == incremental) return {};
+        if (full.to_pixels().argb == incremental) return {};
         for (int y = 0; y < full.height(); ++y)
             for (int x = 0; x < full.width(); ++x) {
                 const std::uint32_t was = incremental[static_cast<std::size_t>(y) * full.width() + x];

@@ -105,6 +105,69 @@ void pump(ui::Platform& platform, ui::TForm& form, std::vector<ui::InputEvent>* 
     form.Update();
 }
 
+// The form paints straight into the window's own memory; what the window
+// shows must still be what a form painted with no window at all shows, as
+// the window's size changes under it and after the window is gone.
+TEST(WindowMemory, TheFormPaintsIntoTheWindowAndKeepsItsPixelsAcrossSurfaceChanges) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto platform = ui::sdl::CreatePlatform();
+    TInfofileForm form(nullptr), reference(nullptr);
+    platform->CreateWindow(ui::WindowSpec{"InfoFile", form.ClientWidth(), form.ClientHeight(), {}});
+    form.AttachPlatform(platform.get());
+    form.PaintAll();
+    reference.PaintAll();
+    SDL_Window* window = the_window();
+    ASSERT_NE(window, nullptr);
+    // Differences from the reference: in what the window shows, and in what
+    // the form holds.
+    auto differences = [&] {
+        SDL_Surface* shown = SDL_GetWindowSurface(window);
+        int shown_diff = 0, held_diff = 0;
+        for (int y = 0; y < 633; ++y)
+            for (int x = 0; x < 802; ++x) {
+                const std::uint32_t want = reference.GetSurface().pixel(x, y);
+                shown_diff += window_pixel(shown, x, y) != want;
+                held_diff += form.GetSurface().pixel(x, y) != want;
+            }
+        return std::pair{shown_diff, held_diff};
+    };
+    const std::pair no_difference{0, 0};
+    auto both = [&](auto change) {
+        change(form);
+        change(reference);
+        form.Update();
+        reference.Update();
+    };
+    EXPECT_TRUE(form.GetSurface().lent()) << "the dummy driver's surface has the form's own pixel layout";
+    EXPECT_EQ(differences(), no_difference);
+
+    both([](TInfofileForm& f) { f.ConcursosButtonClick(f.ConcursosButton); });
+    both([](TInfofileForm& f) { f.FlatScrollBarScroll(f.ConcursosScrollBox->ScrollBar(), 7); });
+    EXPECT_EQ(differences(), no_difference) << "after a page and a scroll";
+
+    // A size change makes SDL replace the window's surface: here a frame
+    // goes out before the platform has seen the event that says so.
+    SDL_SetWindowSize(window, 900, 700);
+    both([](TInfofileForm& f) { f.ProgramaButtonClick(f.ProgramaButton); });
+    pump(*platform, form);
+    EXPECT_FALSE(form.GetSurface().lent()) << "a larger window's memory cannot hold the form as it is";
+    EXPECT_EQ(differences(), no_difference) << "larger";
+
+    SDL_SetWindowSize(window, 802, 633);
+    pump(*platform, form);
+    EXPECT_TRUE(form.GetSurface().lent());
+    both([](TInfofileForm& f) { f.LocalizacionButtonClick(f.LocalizacionButton); });
+    EXPECT_EQ(differences(), no_difference) << "its own size again";
+
+    form.AttachPlatform(nullptr);
+    platform->DestroyWindow();
+    EXPECT_FALSE(form.GetSurface().lent());
+    int held_diff = 0;
+    for (int y = 0; y < 633; ++y)
+        for (int x = 0; x < 802; ++x) held_diff += form.GetSurface().pixel(x, y) != reference.GetSurface().pixel(x, y);
+    EXPECT_EQ(held_diff, 0) << "the form's pixels outlive the window";
+}
+
 class ScaledWindow : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,12 +1,15 @@
 // The widget layer on its own: dispatch rules, repainting, text and timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/flat.h"
 #include "ui/form.h"
 #include "ui/font.h"
+#include "ui/null_platform.h"
 
 namespace {
 
@@ -288,6 +291,75 @@ TEST(Repaint, SettersRepaintOnlyOnChangeAndOnlyTheirArea) {
     EXPECT_EQ(form.GetSurface().pixel(15, 25), ui::to_argb(ui::clBtnFace));
 }
 
+// Painting into memory the window system lends, rows wider than the surface.
+TEST(Repaint, ALentSurfacePaintsIntoTheLentRowsAndKeepsItsPixelsWhenTakenBack) {
+    ui::Surface s(5, 3, 0xFF112233);
+    const std::uint32_t pad = 0xDEADBEEF;
+    std::vector<std::uint32_t> window(8 * 3, pad);  // 8 pixels from one row to the next
+    s.Lend(window.data(), 8);
+    ASSERT_TRUE(s.lent());
+    EXPECT_EQ(window[0], 0xFF112233u) << "lending moves what was painted";
+    EXPECT_EQ(window[2 * 8 + 4], 0xFF112233u);
+    ui::Canvas c(s, {0, 0}, ui::TRect{0, 0, 5, 3});
+    c.fill_rect(ui::TRect{3, 1, 9, 9}, 0xFF00FF00);  // clipped to the surface, not the rows
+    EXPECT_EQ(window[1 * 8 + 3], 0xFF00FF00u);
+    EXPECT_EQ(window[2 * 8 + 4], 0xFF00FF00u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 5; x < 8; ++x) EXPECT_EQ(window[y * 8 + x], pad) << "beyond the row at " << x << "," << y;
+
+    s.Keep();
+    EXPECT_FALSE(s.lent());
+    std::fill(window.begin(), window.end(), pad);  // the window memory is gone
+    EXPECT_EQ(s.pixel(0, 0), 0xFF112233u);
+    EXPECT_EQ(s.pixel(4, 2), 0xFF00FF00u);
+    EXPECT_EQ(s.to_pixels().argb.size(), 15u);
+
+    s.Lend(window.data(), 8);
+    s.Lose();
+    EXPECT_FALSE(s.lent());
+    s.row(2)[4] = 1;  // its own memory again: the window's is untouched
+    EXPECT_EQ(window[2 * 8 + 4], 0xFF00FF00u);
+}
+
+// A backend whose window memory was replaced, and the pixels with it.
+class LosingPlatform : public ui::NullPlatform {
+public:
+    bool Present(ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
+        NullPlatform::Present(surface, areas);
+        if (!lose_next) return true;
+        lose_next = false;
+        for (int y = 0; y < surface.height(); ++y) std::fill_n(surface.row(y), surface.width(), 0xFF00FF00u);
+        return false;
+    }
+    bool lose_next = false;
+};
+
+TEST(Repaint, PixelsLostOnTheWayToTheScreenArePaintedAgainWhole) {
+    auto make = [](ui::TForm& form) {
+        form.SetClientSize(60, 40);
+        auto panel = std::make_unique<ui::TPanel>();
+        panel->SetBounds(10, 10, 20, 20);
+        form.InsertControl(std::move(panel));
+    };
+    ui::TForm reference;
+    make(reference);
+    reference.Update();
+    ui::TForm form;
+    make(form);
+    LosingPlatform screen;
+    form.AttachPlatform(&screen);
+    form.Update();
+    screen.presented.clear();
+    screen.lose_next = true;
+    form.InvalidateRect(ui::TRect{0, 0, 5, 5});  // a small change, then the loss
+    form.Update();
+    ASSERT_EQ(screen.presented.size(), 2u);
+    EXPECT_EQ(screen.presented[0], ui::TRect(0, 0, 5, 5));
+    EXPECT_EQ(screen.presented[1], form.ClientRect()) << "everything again, not just the change";
+    EXPECT_TRUE(form.GetSurface().to_pixels().argb == reference.GetSurface().to_pixels().argb);
+    form.AttachPlatform(nullptr);
+}
+
 TEST(Text, TheWindowFontIsTheThirteenPixelBitmapFace) {
     ui::FontEngine& fe = ui::FontEngine::instance();
     ui::TFont regular;
@@ -311,7 +383,7 @@ ui::PixelBuffer render(const std::string& text, unsigned style = 0) {
     ui::TFont f;
     f.Style = style;
     ui::FontEngine::instance().draw_text(c, 0, 0, f, text, 0xFF000000);
-    return s.pixels();
+    return s.to_pixels().argb;
 }
 
 TEST(Text, AccentsAndSpanishPunctuationComeFromUtf8) {

@@ -28,7 +28,7 @@ TEST(FirstFrame, PaintedBeforeTheWindowAndCompletedWhenItShows) {
     ASSERT_EQ(screen.presented.size(), 1u);
     EXPECT_EQ(screen.presented[0], window->ClientRect());
     ASSERT_NE(screen.last_surface, nullptr);
-    EXPECT_TRUE(screen.last_surface->pixels() == reference.GetSurface().pixels())
+    EXPECT_TRUE(screen.last_surface->to_pixels().argb == reference.GetSurface().to_pixels().argb)
         << "the frame shown is not the window as it is";
 }
 

@@ -237,20 +237,26 @@ public:
         // SDL waits for the server to confirm the window is gone; a server
         // that is gone never will.
         if (DisplayLost()) {
+            if (last_) last_->Keep();  // still mapped: the window is never destroyed
             window_ = nullptr;
             last_ = nullptr;
             return;
         }
 #endif
         if (buttons_) SDL_CaptureMouse(SDL_FALSE);
+        if (last_) last_->Keep();  // the form's pixels outlive the window
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         last_ = nullptr;
     }
 
-    void Present(const Surface& surface, const std::vector<TRect>& areas) override {
+    bool Present(Surface& surface, const std::vector<TRect>& areas) override {
         last_ = &surface;
-        if (surface.width() <= 0 || surface.height() <= 0) return;
+        if (surface.width() <= 0 || surface.height() <= 0) return true;
+        // A window whose size changed gets a new surface from SDL on the
+        // next call, which frees the one the form paints into: its pixels
+        // move out first.
+        if (surface.lent() && window_size() != lent_size_) surface.Keep();
         SDL_Surface* dst = window_surface();
 #if defined(INFOFILE_X11)
         if (!dst) {
@@ -268,15 +274,38 @@ public:
                 x11_present_->Put(scratch_.data(), stride, a.left * scale_, a.top * scale_, a.width() * scale_,
                                   a.height() * scale_);
             }
-            return;
+            return true;
         }
 #endif
+        if (surface.lent()) {
+            // Replaced all the same: what the form painted went with it.
+            if (surface.row(0) != dst->pixels) {
+                surface.Lose();
+                return false;
+            }
+            std::vector<SDL_Rect> rects;
+            for (const TRect& asked : areas) {
+                const TRect a = asked.intersect(TRect{0, 0, surface.width(), surface.height()});
+                if (!a.empty()) rects.push_back(SDL_Rect{a.left, a.top, a.width(), a.height()});
+            }
+            if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+            return true;
+        }
+        // A window surface that holds the form's pixels as they are becomes
+        // where the form paints: no copy per frame, and no second 2 MB.
+        if (can_lend(surface, dst)) {
+            surface.Lend(static_cast<std::uint32_t*>(dst->pixels), dst->pitch / 4);
+            lent_size_ = window_size();
+            SDL_UpdateWindowSurface(window_);
+            return true;
+        }
         // The window surface's own size says how many device pixels a logical
         // one takes: scale_ here, or the output's scale where the compositor
         // hands a high-density buffer to a window sized in its own units.
         const int scale = std::max(1, std::min(dst->w / surface.width(), dst->h / surface.height()));
         const std::vector<SDL_Rect> rects = copy_scaled(surface, areas, scale, dst, scratch_);
         if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        return true;
     }
 
     bool WaitEvent(InputEvent& out, int timeout_ms) override {
@@ -414,6 +443,21 @@ private:
     }
 #endif
 
+    TPoint window_size() const {
+        TPoint size;
+        SDL_GetWindowSize(window_, &size.x, &size.y);
+        return size;
+    }
+
+    // The window's memory can hold the form's pixels as they are: the same
+    // size (one device pixel per logical one) and 32-bit pixels laid out as
+    // the form's, whose top byte the window system ignores.
+    static bool can_lend(const Surface& surface, const SDL_Surface* dst) {
+        const Uint32 f = dst->format->format;
+        return (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) && dst->w == surface.width() &&
+               dst->h == surface.height() && dst->pitch % 4 == 0 && !SDL_MUSTLOCK(dst);
+    }
+
     // Device pixels to logical ones; remembers where in its square the
     // pointer is, for exact drags.
     void pointer(int device_x, int device_y, InputEvent& out) {
@@ -507,10 +551,13 @@ private:
                         follow_display();
                         return false;
 #endif
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        if (last_) Present(*last_, {TRect{0, 0, last_->width(), last_->height()}});
+                        if (last_ && !Present(*last_, {TRect{0, 0, last_->width(), last_->height()}})) {
+                            out.kind = K::RepaintAll;
+                            return true;
+                        }
                         return false;
                     default: return false;
                 }
@@ -519,7 +566,8 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
-    const Surface* last_ = nullptr;
+    Surface* last_ = nullptr;
+    TPoint lent_size_;  // the window's size when the form's surface moved into its memory
     std::vector<std::uint32_t> scratch_;  // one enlarged area on its way to the screen
     int scale_ = 1;
     TPoint logical_;  // the window's size in logical pixels
