@@ -76,7 +76,12 @@ int main(int argc, char** argv) {
         InfofileForm->Update();
     };
     hooks.open_display = [&] { platform.Attach(ui::sdl::CreatePlatform()); };
-    hooks.show_window = [&] { Application->Show(); };
+    hooks.show_window = [&] {
+        Application->Show();
+        // The window's faces are open: the font configuration has done its
+        // work, and its memory goes back with what the music's start frees.
+        ui::release_font_files();
+    };
     hooks.run_window = [&] { Application->Run(); };
     hooks.show_exception = [&](const ui::Exception& e) {
         // An error may come before the display was opened: open it now to

@@ -28,4 +28,9 @@ FontFile find_font_file(const std::string& name, int pixel_size,
 // Errors are left for find_font_file to report.
 void prepare_font_files();
 
+// Lets go of the font service's configuration once the window's faces are
+// open: it is the biggest thing on the heap. A face needed later reads it
+// again.
+void release_font_files();
+
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -41,15 +42,19 @@ struct ConfigDeleter {
     void operator()(FcConfig* c) const { FcConfigDestroy(c); }
 };
 
-// The user's own configuration, read once per process.
-FcConfig* configuration() {
-    static const std::unique_ptr<FcConfig, ConfigDeleter> config = [] {
+// The user's own configuration, read when first needed and held until
+// released; whoever uses it holds the lock.
+std::mutex config_lock;
+std::unique_ptr<FcConfig, ConfigDeleter> config;
+
+FcConfig* configuration(const std::lock_guard<std::mutex>&) {
+    if (!config) {
         FcConfig* c = FcInitLoadConfig();
         if (!c) throw Exception("cannot read the font configuration (fontconfig)");
         FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kAcceptWindowFont), FcFalse);
         FcConfigBuildFonts(c);
-        return std::unique_ptr<FcConfig, ConfigDeleter>(c);
-    }();
+        config.reset(c);
+    }
     return config.get();
 }
 
@@ -100,11 +105,17 @@ std::vector<FontFile> candidates(FcConfig* config, const char* family, int pixel
 }  // namespace
 
 void prepare_font_files() {
+    const std::lock_guard<std::mutex> lock(config_lock);
     try {
-        configuration();
+        configuration(lock);
     } catch (const Exception&) {
         // find_font_file tries again and says why.
     }
+}
+
+void release_font_files() {
+    const std::lock_guard<std::mutex> lock(config_lock);
+    config.reset();
 }
 
 FontFile find_font_file(const std::string& name, int pixel_size, const std::function<bool(const FontFile&)>& usable) {
@@ -113,7 +124,8 @@ FontFile find_font_file(const std::string& name, int pixel_size, const std::func
         if (name == k.name) known = &k;
     if (!known) throw Exception("font '" + name + "' is not available");
 
-    FcConfig* config = configuration();
+    const std::lock_guard<std::mutex> lock(config_lock);
+    FcConfig* config = configuration(lock);
     std::set<std::pair<std::string, int>> tried;
     auto first_usable = [&](FontFile& found) {
         for (const char* family : known->families)

@@ -106,6 +106,8 @@ bool first_usable(const std::string& path, int pixel_size, const std::function<b
 // Windows keeps no configuration to read.
 void prepare_font_files() {}
 
+void release_font_files() {}
+
 FontFile find_font_file(const std::string& name, int pixel_size, const std::function<bool(const FontFile&)>& usable) {
     const KnownFace* known = nullptr;
     for (const KnownFace& k : kKnownFaces)
