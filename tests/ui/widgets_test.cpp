@@ -9,6 +9,7 @@
 #include "ui/flat.h"
 #include "ui/form.h"
 #include "ui/font.h"
+#include "ui/font_files.h"
 #include "ui/null_platform.h"
 
 namespace {
@@ -384,6 +385,18 @@ ui::PixelBuffer render(const std::string& text, unsigned style = 0) {
     f.Style = style;
     ui::FontEngine::instance().draw_text(c, 0, 0, f, text, 0xFF000000);
     return s.to_pixels().argb;
+}
+
+TEST(Text, FacesAreFoundAgainAfterTheFontConfigurationIsLetGo) {
+    const auto any = [](const ui::FontFile&) { return true; };
+    const ui::FontFile before = ui::find_font_file("Verdana", 11, any);
+    ui::release_font_files();
+    ui::release_font_files();  // twice is nothing more
+    EXPECT_EQ(ui::find_font_file("Verdana", 11, any).path, before.path);
+    ui::release_font_files();
+    ui::prepare_font_files();
+    EXPECT_EQ(ui::find_font_file("Verdana", 11, any).path, before.path);
+    EXPECT_THROW(ui::find_font_file("Comic Relief", 11, any), ui::Exception);
 }
 
 TEST(Text, AccentsAndSpanishPunctuationComeFromUtf8) {
