@@ -97,9 +97,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads what the program and its library link and names the
 # packages at the versions they need; the fonts are files fontconfig finds
-# at run time, which no scan of the binaries sees. The ~ makes Debian's
-# "8.0~repack" count as 8.0 (it sorts before plain 8.0).
+# at run time, which no scan of the binaries sees, and so is the JPEG
+# decoder, loaded only while the background is decoded (its shlibs line
+# names that package and version). The ~ makes Debian's "8.0~repack" count
+# as 8.0 (it sorts before plain 8.0).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine (>= 8.0~), fonts-dejavu-core (>= 2.37)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjpeg62-turbo (>= 1:2.1.5), fonts-wine (>= 8.0~), fonts-dejavu-core (>= 2.37)")
 
 include(CPack)

@@ -11,6 +11,10 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#if !defined(_WIN32)
+#  include <dlfcn.h>
+#endif
+
 #include "ui/exception.h"
 
 namespace ui {
@@ -35,6 +39,77 @@ void check_size(const std::string& what, std::size_t width, std::size_t height) 
 
 // --- JPEG --------------------------------------------------------------------
 //
+// The window has one JPEG, decoded once while it is built. On Linux the
+// decoder is loaded for each picture and let go after, rather than mapped
+// for the program's whole life (about half a megabyte of pages touched
+// once); where it is linked in (Windows) the same calls go straight to it.
+
+struct JpegCalls {
+    decltype(&jpeg_std_error) std_error;
+    decltype(&jpeg_CreateDecompress) create_decompress;
+    decltype(&jpeg_mem_src) mem_src;
+    decltype(&jpeg_read_header) read_header;
+    decltype(&jpeg_calc_output_dimensions) calc_output_dimensions;
+    decltype(&jpeg_start_decompress) start_decompress;
+    decltype(&jpeg_read_scanlines) read_scanlines;
+    decltype(&jpeg_finish_decompress) finish_decompress;
+    decltype(&jpeg_destroy_decompress) destroy_decompress;
+};
+
+#if defined(_WIN32)
+class JpegLibrary {
+public:
+    explicit JpegLibrary(const std::string&) {}
+    const JpegCalls& calls() const { return calls_; }
+
+private:
+    const JpegCalls calls_{jpeg_std_error,         jpeg_CreateDecompress,  jpeg_mem_src,
+                           jpeg_read_header,       jpeg_calc_output_dimensions, jpeg_start_decompress,
+                           jpeg_read_scanlines,    jpeg_finish_decompress, jpeg_destroy_decompress};
+};
+#else
+// The library the build found (libjpeg.so.62 from libjpeg62-turbo), by
+// the name the loader knows it under.
+constexpr char kJpegLibrary[] = INFOFILE_JPEG_LIBRARY;
+
+class JpegLibrary {
+public:
+    explicit JpegLibrary(const std::string& what) : handle_(dlopen(kJpegLibrary, RTLD_NOW | RTLD_LOCAL)) {
+        if (!handle_) fail(what, std::string("cannot load the JPEG decoder: ") + dlerror());
+        bind(calls_.std_error, "jpeg_std_error", what);
+        bind(calls_.create_decompress, "jpeg_CreateDecompress", what);
+        bind(calls_.mem_src, "jpeg_mem_src", what);
+        bind(calls_.read_header, "jpeg_read_header", what);
+        bind(calls_.calc_output_dimensions, "jpeg_calc_output_dimensions", what);
+        bind(calls_.start_decompress, "jpeg_start_decompress", what);
+        bind(calls_.read_scanlines, "jpeg_read_scanlines", what);
+        bind(calls_.finish_decompress, "jpeg_finish_decompress", what);
+        bind(calls_.destroy_decompress, "jpeg_destroy_decompress", what);
+    }
+    ~JpegLibrary() {
+        if (handle_) dlclose(handle_);
+    }
+    JpegLibrary(const JpegLibrary&) = delete;
+    JpegLibrary& operator=(const JpegLibrary&) = delete;
+    const JpegCalls& calls() const { return calls_; }
+
+private:
+    template <typename Fn>
+    void bind(Fn& call, const char* name, const std::string& what) {
+        void* found = dlsym(handle_, name);
+        if (!found) {
+            dlclose(handle_);
+            handle_ = nullptr;
+            fail(what, std::string("the JPEG decoder ") + kJpegLibrary + " has no " + name);
+        }
+        call = reinterpret_cast<Fn>(found);
+    }
+
+    void* handle_;
+    JpegCalls calls_{};
+};
+#endif
+//
 // libjpeg reports a fatal error by calling error_exit, which must not return.
 // Ours longjmps back into whichever step below was running. Those steps are
 // plain functions holding no objects with destructors, so the jump skips
@@ -42,6 +117,7 @@ void check_size(const std::string& what, std::size_t width, std::size_t height) 
 // ordinary C++ once the step has returned false.
 
 struct JpegSession {
+    const JpegCalls* calls;
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
     std::jmp_buf jump;
@@ -62,27 +138,27 @@ void jpeg_message(j_common_ptr cinfo, int level) {
 
 bool jpeg_begin(JpegSession& s, const unsigned char* data, unsigned long size) {
     if (setjmp(s.jump) != 0) return false;
-    jpeg_create_decompress(&s.cinfo);
-    jpeg_mem_src(&s.cinfo, data, size);
-    jpeg_read_header(&s.cinfo, TRUE);
+    s.calls->create_decompress(&s.cinfo, JPEG_LIB_VERSION, sizeof s.cinfo);
+    s.calls->mem_src(&s.cinfo, data, size);
+    s.calls->read_header(&s.cinfo, TRUE);
     // Four bytes a pixel, laid out so that each reads as one 0xAARRGGBB
     // word: the decoder itself makes alpha opaque, as a JPEG always is.
     s.cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-    jpeg_calc_output_dimensions(&s.cinfo);
+    s.calls->calc_output_dimensions(&s.cinfo);
     return true;
 }
 
 bool jpeg_rows(JpegSession& s, std::uint32_t* out) {
     if (setjmp(s.jump) != 0) return false;
-    jpeg_start_decompress(&s.cinfo);
+    s.calls->start_decompress(&s.cinfo);
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(out + std::size_t(s.cinfo.output_scanline) * s.cinfo.output_width);
-        if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1) {
+        if (s.calls->read_scanlines(&s.cinfo, &row, 1) != 1) {
             std::strcpy(s.message, "decoder stopped before the last row");
             return false;
         }
     }
-    jpeg_finish_decompress(&s.cinfo);
+    s.calls->finish_decompress(&s.cinfo);
     return true;
 }
 
@@ -105,16 +181,18 @@ Pixels decode_jpeg(const unsigned char* data, std::size_t size, const std::strin
     if (data == nullptr || size == 0) fail(what, "no data");
     if (size > ULONG_MAX) fail(what, "too large");
 
+    const JpegLibrary library(what);  // outlives the session below
     JpegSession s;
     std::memset(&s, 0, sizeof s);
-    s.cinfo.err = jpeg_std_error(&s.err);
+    s.calls = &library.calls();
+    s.cinfo.err = s.calls->std_error(&s.err);
     s.err.error_exit = jpeg_fatal;
     s.err.emit_message = jpeg_message;
     s.cinfo.client_data = &s;
     // Safe even if creation never happened: the session starts zeroed.
     struct Release {
         JpegSession& s;
-        ~Release() { jpeg_destroy_decompress(&s.cinfo); }
+        ~Release() { s.calls->destroy_decompress(&s.cinfo); }
     } release{s};
 
     if (!jpeg_begin(s, data, static_cast<unsigned long>(size))) fail(what, s.message);

@@ -4,6 +4,11 @@
 
 #include <string>
 
+#if !defined(_WIN32)
+#  include <dlfcn.h>
+#endif
+
+#include "ui/codec.h"
 #include "ui/exception.h"
 #include "ui/flat.h"
 #include "ui/resource.h"
@@ -191,5 +196,22 @@ TEST(Resource, FieldsAndControlsMustMatch) {
         EXPECT_STREQ(e.what(), "resource: field 'Go' of TSmallForm has no control");
     }
 }
+
+#if !defined(_WIN32)
+// The JPEG decoder is mapped only while a picture is decoded: this test
+// program does not link it, so once the background is decoded it is gone.
+TEST(Resource, TheJpegDecoderIsLetGoOnceThePictureIsDecoded) {
+    ASSERT_EQ(dlopen(INFOFILE_JPEG_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "linked in after all";
+    const ui::Pixels background = ui::LoadPicture("fondo.jpg", infofile::resource_lookup);
+    EXPECT_EQ(background.width, 800);
+    EXPECT_EQ(background.height, 600);
+    EXPECT_EQ(background.argb[0] >> 24, 0xFFu) << "decoded, opaque";
+    EXPECT_EQ(dlopen(INFOFILE_JPEG_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped";
+    // A damaged picture lets it go too.
+    const unsigned char cut[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00};
+    EXPECT_THROW(ui::decode_jpeg(cut, sizeof cut, "cut.jpg"), ui::Exception);
+    EXPECT_EQ(dlopen(INFOFILE_JPEG_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped after an error";
+}
+#endif
 
 }  // namespace
