@@ -71,6 +71,22 @@ void ScrolledAreaBackground(benchmark::State& state) {
 }
 BENCHMARK(ScrolledAreaBackground)->ArgName("runs")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// What keeping the background as runs adds to building the window.
+void CodeBackground(benchmark::State& state) {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (!infofile::resource_lookup("fondo.jpg", &data, &size)) {
+        state.SkipWithError("fondo.jpg is not in the program");
+        return;
+    }
+    const ui::Pixels pixels = ui::decode_jpeg(data, size, "fondo.jpg");
+    for (auto _ : state) {
+        auto runs = ui::RunPicture::code(pixels);
+        benchmark::DoNotOptimize(runs);
+    }
+}
+BENCHMARK(CodeBackground)->Unit(benchmark::kMicrosecond);
+
 void HoverButton(benchmark::State& state) {
     Window w;
     ui::InputEvent e;
