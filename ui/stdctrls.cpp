@@ -7,9 +7,18 @@
 namespace ui {
 
 void TBitmap::Assign(const Pixels& pixels) {
-    if (pixels.width == pixels_.width && pixels.height == pixels_.height && pixels.argb == pixels_.argb) return;
-    pixels_ = pixels;
+    if (pixels.width == pixels_->width && pixels.height == pixels_->height && pixels.argb == pixels_->argb) return;
+    pixels_ = std::make_shared<const Pixels>(pixels);
     if (OnChange) OnChange();
+}
+
+void TBitmap::Assign(std::shared_ptr<const Pixels> pixels) {
+    if (!pixels) pixels = std::make_shared<const Pixels>();
+    if (pixels == pixels_) return;
+    const bool same = pixels->width == pixels_->width && pixels->height == pixels_->height &&
+                      pixels->argb == pixels_->argb;
+    pixels_ = std::move(pixels);
+    if (!same && OnChange) OnChange();
 }
 
 void TImageList::SetStrip(const Pixels& strip, const std::string& what) {
@@ -24,7 +33,7 @@ void TImageList::SetStrip(const Pixels& strip, const std::string& what) {
             img.argb.reserve(static_cast<std::size_t>(width_) * height_);
             for (int y = 0; y < height_; ++y)
                 for (int x = 0; x < width_; ++x) img.argb.push_back(strip.at(col * width_ + x, row * height_ + y));
-            images_.push_back(std::move(img));
+            images_.push_back(std::make_shared<const Pixels>(std::move(img)));
         }
     }
 }
@@ -33,7 +42,7 @@ void TImageList::GetBitmap(int index, TBitmap* bitmap) const {
     if (index < 0 || index >= Count())
         throw Exception("image list '" + Name() + "': no image " + std::to_string(index) + " (it holds " +
                         std::to_string(Count()) + ")");
-    bitmap->Assign(images_[static_cast<std::size_t>(index)]);
+    bitmap->Assign(images_[static_cast<std::size_t>(index)]);  // shared: the list's images never change
 }
 
 TPanel::TPanel() { SetCaption(""); }

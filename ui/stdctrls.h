@@ -15,16 +15,19 @@ namespace ui {
 // A picture in memory; tells its owner when its pixels change.
 class TBitmap : public TObject {
 public:
-    int Width() const { return pixels_.width; }
-    int Height() const { return pixels_.height; }
-    bool Empty() const { return pixels_.width == 0 || pixels_.height == 0; }
-    const Pixels& GetPixels() const { return pixels_; }
+    int Width() const { return pixels_->width; }
+    int Height() const { return pixels_->height; }
+    bool Empty() const { return pixels_->width == 0 || pixels_->height == 0; }
+    const Pixels& GetPixels() const { return *pixels_; }
     // Replaces the picture; OnChange fires only when a pixel or the size differs.
     void Assign(const Pixels& pixels);
+    // The same, sharing pixels nobody changes (an image list's) instead of
+    // copying them.
+    void Assign(std::shared_ptr<const Pixels> pixels);
     std::function<void()> OnChange;
 
 private:
-    Pixels pixels_;
+    std::shared_ptr<const Pixels> pixels_ = std::make_shared<const Pixels>();
 };
 
 // A strip of equally sized images, as the image list keeps them.
@@ -36,12 +39,13 @@ public:
     // Cuts the strip into images left to right, top to bottom.
     void SetStrip(const Pixels& strip, const std::string& what);
     int Count() const { return static_cast<int>(images_.size()); }
-    // Copies image `index` into `bitmap`, which takes the image's size.
+    // Puts image `index` into `bitmap`, which takes the image's size; the
+    // bitmap shares the image rather than copying it.
     void GetBitmap(int index, TBitmap* bitmap) const;
 
 private:
     int width_ = 16, height_ = 16;
-    std::vector<Pixels> images_;
+    std::vector<std::shared_ptr<const Pixels>> images_;
 };
 
 enum class TBevelCut { bvNone, bvLowered, bvRaised };

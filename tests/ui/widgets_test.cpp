@@ -11,6 +11,7 @@
 #include "ui/font.h"
 #include "ui/font_files.h"
 #include "ui/null_platform.h"
+#include "ui/stdctrls.h"
 
 namespace {
 
@@ -290,6 +291,35 @@ TEST(Repaint, SettersRepaintOnlyOnChangeAndOnlyTheirArea) {
     for (const ui::TRect& r : form.Update()) all = all.unite(r);
     EXPECT_EQ(all, ui::TRect(10, 20, 80, 60));
     EXPECT_EQ(form.GetSurface().pixel(15, 25), ui::to_argb(ui::clBtnFace));
+}
+
+// Section buttons swap their pictures from an image list on every click.
+TEST(Repaint, ImagesFromAListAreSharedAndRepaintOnlyWhenThePictureDiffers) {
+    ui::TForm form;
+    form.SetClientSize(40, 20);
+    auto owned = std::make_unique<ui::TFlatButton>();
+    owned->SetBounds(0, 0, 40, 20);
+    ui::TFlatButton* button = owned.get();
+    form.InsertControl(std::move(owned));
+    ui::TImageList list;
+    list.SetSize(2, 1);
+    // Three images: red, green, and red again.
+    ui::Pixels strip{6, 1, ui::PixelBuffer{0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFFFF0000, 0xFFFF0000}};
+    list.SetStrip(strip, "strip");
+    form.Update();
+
+    list.GetBitmap(0, button->Glyph());
+    EXPECT_FALSE(form.Update().empty());
+    ui::TBitmap other;
+    list.GetBitmap(0, &other);
+    EXPECT_EQ(other.GetPixels().argb.data(), button->Glyph()->GetPixels().argb.data()) << "copied, not shared";
+    list.GetBitmap(2, button->Glyph());
+    EXPECT_TRUE(form.Update().empty()) << "another image with the same pixels repainted";
+    list.GetBitmap(1, button->Glyph());
+    EXPECT_FALSE(form.Update().empty());
+    EXPECT_EQ(button->Glyph()->GetPixels().at(1, 0), 0xFF00FF00u);
+    list.GetBitmap(1, button->Glyph());
+    EXPECT_TRUE(form.Update().empty());
 }
 
 // Painting into memory the window system lends, rows wider than the surface.
