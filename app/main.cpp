@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
         Application->Show();
         // The window's faces are open: the font configuration has done its
         // work, and its memory goes back with what the music's start frees.
+        // Its reader is waited for first, or a late one would read it again.
+        if (fonts.joinable()) fonts.join();
         ui::release_font_files();
     };
     hooks.run_window = [&] { Application->Run(); };
