@@ -35,18 +35,25 @@ void ScrollStep(benchmark::State& state) {
 }
 BENCHMARK(ScrollStep)->Unit(benchmark::kMicrosecond);
 
+// The window's background as decoded from the program's own copy; empty
+// (and the benchmark skipped) when the program has none.
+ui::Pixels embedded_background(benchmark::State& state) {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (!infofile::resource_lookup("fondo.jpg", &data, &size)) {
+        state.SkipWithError("fondo.jpg is not in the program");
+        return {};
+    }
+    return ui::decode_jpeg(data, size, "fondo.jpg");
+}
+
 // The background behind the competitions page, which every scroll step
 // repaints: the picture kept as runs (runs:1), as the window keeps it,
 // against drawing its pixels (runs:0). "bytes" is what each form holds.
 void ScrolledAreaBackground(benchmark::State& state) {
     Window w;
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
-    if (!infofile::resource_lookup("fondo.jpg", &data, &size)) {
-        state.SkipWithError("fondo.jpg is not in the program");
-        return;
-    }
-    const ui::Pixels pixels = ui::decode_jpeg(data, size, "fondo.jpg");
+    const ui::Pixels pixels = embedded_background(state);
+    if (pixels.width == 0) return;
     const auto runs = ui::RunPicture::code(pixels);
     if (!runs) {
         state.SkipWithError("the background is not kept as runs");
@@ -73,13 +80,8 @@ BENCHMARK(ScrolledAreaBackground)->ArgName("runs")->Arg(0)->Arg(1)->Unit(benchma
 
 // What keeping the background as runs adds to building the window.
 void CodeBackground(benchmark::State& state) {
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
-    if (!infofile::resource_lookup("fondo.jpg", &data, &size)) {
-        state.SkipWithError("fondo.jpg is not in the program");
-        return;
-    }
-    const ui::Pixels pixels = ui::decode_jpeg(data, size, "fondo.jpg");
+    const ui::Pixels pixels = embedded_background(state);
+    if (pixels.width == 0) return;
     for (auto _ : state) {
         auto runs = ui::RunPicture::code(pixels);
         benchmark::DoNotOptimize(runs);
