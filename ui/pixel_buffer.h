@@ -1,7 +1,9 @@
 // Memory for whole-window pictures.
 //
-// The window's back buffer and its background picture are about 2 MB each,
-// and they are the first thing the program writes at start-up. In ordinary
+// The window's first frame and its background picture as decoded are about
+// 2 MB each, and they are the first thing the program writes at start-up
+// (after it, the frame moves into the window's own memory and the
+// background is kept as runs). In ordinary
 // 4 KB pages each costs some 500 page faults on first touch, which on a
 // virtual machine takes longer than decoding and painting together; in
 // one transparent huge page it is a single fault. Smaller pictures (button

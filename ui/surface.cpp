@@ -39,9 +39,7 @@ void Surface::Lend(std::uint32_t* memory, int stride) {
 
 void Surface::Keep() {
     if (!lent_) return;
-    PixelBuffer own(static_cast<std::size_t>(width_) * height_);
-    for (int y = 0; y < height_; ++y) std::copy_n(row(y), width_, own.data() + static_cast<std::size_t>(y) * width_);
-    pixels_.swap(own);
+    pixels_ = to_pixels().argb;
     lent_ = nullptr;
     stride_ = width_;
 }
