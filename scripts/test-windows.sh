@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Windows versions (through the library cache) and tests them
-# under 64-bit Wine in a fresh prefix, on a virtual X display: the
-# cross-built unit tests, the shipped InfoFile.exe end to end with its
-# pictures compared with the Linux build's, and the start-up contract. The
-# 32-bit build is checked by its export table (and runs its tests too where
-# a 32-bit Wine is installed).
+# Builds the Windows versions (through the library cache) and tests each
+# under Wine in a fresh prefix, on a virtual X display: the cross-built unit
+# tests, the shipped InfoFile.exe end to end with its pictures compared with
+# the Linux build's, the start-up contract and the installer. The 64-bit
+# build runs under Wine's 64-bit loader, the 32-bit one under its 32-bit
+# loader; both are installed first where they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 jobs=$(nproc)
 
+bash scripts/lib/install-wine.sh
 bash scripts/build-windows.sh
 
 # The Linux snapshot tool draws the pictures the Windows build must match.
@@ -54,16 +55,11 @@ run_ctest() { # folder label ctest-args...
   set -e
 }
 
-cmake -S . -B build-windows/win64 -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/infofile-snapshot" >/dev/null
+for folder in win64 win32; do
+  cmake -S . -B build-windows/$folder -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/infofile-snapshot" >/dev/null
+done
 run_ctest build-windows/win64 64-bit
-
-# 32-bit programs need Wine's 32-bit half, which Debian 12 only has through
-# multiarch; without it the 32-bit build is checked by what it is made of.
-if [ -d /usr/lib/i386-linux-gnu/wine ]; then
-  run_ctest build-windows/win32 32-bit
-else
-  run_ctest build-windows/win32 "32-bit (its export table: no 32-bit Wine here)"
-fi
+run_ctest build-windows/win32 32-bit
 
 summary() { grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
 echo "Windows 64-bit: $(summary build-windows/win64/ctest.log); 32-bit: $(summary build-windows/win32/ctest.log)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a cross-built Windows program under 64-bit Wine, quietly: CTest's
-# emulator for the Windows build. scripts/test-windows.sh sets WINEPREFIX to
+# Runs a cross-built Windows program under Wine, quietly: CTest's emulator
+# for the Windows builds. The 64-bit loader hands a 32-bit program to Wine's
+# 32-bit one, so one prefix runs both. scripts/test-windows.sh sets WINEPREFIX to
 # a fresh prefix of its own; without one a private prefix in TMPDIR is used
 # (made on first use, which takes a few seconds).
 set -euo pipefail

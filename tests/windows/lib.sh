@@ -1,5 +1,6 @@
 # Shared by the Windows tests: the end-to-end helpers of the Linux tests,
-# with the program started under 64-bit Wine instead. Each test is run as
+# with the program started under Wine instead (its 64- or 32-bit loader,
+# as the program is). Each test is run as
 #   bash <test>.sh FOLDER FAKES_DIR [LINUX_SNAPSHOT]
 # where FOLDER holds InfoFile.exe as it ships. Without WINEPREFIX a fresh
 # prefix is made in the test's own temporary folder.
@@ -15,7 +16,7 @@ fi
 
 win_require_wine() {
     command -v wine64 >/dev/null || [[ -x /usr/lib/wine/wine64 ]] || {
-        echo "SKIP: no wine64 (bash scripts/build-windows.sh does not install it; apt-get install wine64)"
+        echo "SKIP: no wine64 (bash scripts/test-windows.sh installs it)"
         exit 77
     }
 }
