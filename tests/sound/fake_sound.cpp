@@ -25,11 +25,19 @@
 #  define FAKE_INIT_RESULT 1
 #endif
 
-#if defined(_WIN32)
-// 64-bit names; a 32-bit stand-in would need the decorated ones.
+// The calls take the real library's calling convention. On 32-bit Windows
+// its exports are the stdcall-decorated names, which MinGW's dllexport
+// would write without their leading underscore: there the build gives each
+// stand-in a module-definition file naming exactly what it exports.
+#if defined(_WIN32) && !defined(_WIN64)
+#  define FAKE_EXPORT extern "C"
+#  define FAKE_CALL __stdcall
+#elif defined(_WIN32)
 #  define FAKE_EXPORT extern "C" __declspec(dllexport)
+#  define FAKE_CALL
 #else
 #  define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#  define FAKE_CALL
 #endif
 
 namespace {
@@ -67,14 +75,14 @@ FAKE_EXPORT const char* FakeSoundTakeLog() {
 }
 
 #ifndef FAKE_LACKS_FSOUND_GetVersion
-FAKE_EXPORT float FSOUND_GetVersion() {
+FAKE_EXPORT float FAKE_CALL FSOUND_GetVersion() {
     Record("FSOUND_GetVersion");
     return FAKE_VERSION;
 }
 #endif
 
 #ifndef FAKE_LACKS_FSOUND_Init
-FAKE_EXPORT int FSOUND_Init(int mixrate, int channels, unsigned int flags) {
+FAKE_EXPORT int FAKE_CALL FSOUND_Init(int mixrate, int channels, unsigned int flags) {
 #ifdef FAKE_INIT_DELAY_MS
     std::this_thread::sleep_for(std::chrono::milliseconds(FAKE_INIT_DELAY_MS));
 #endif
@@ -85,7 +93,7 @@ FAKE_EXPORT int FSOUND_Init(int mixrate, int channels, unsigned int flags) {
 #endif
 
 #ifndef FAKE_LACKS_FMUSIC_LoadSong
-FAKE_EXPORT void* FMUSIC_LoadSong(const char* name) {
+FAKE_EXPORT void* FAKE_CALL FMUSIC_LoadSong(const char* name) {
     Record(std::string("FMUSIC_LoadSong(") + (name != nullptr ? name : "null") + ")");
 #ifdef FAKE_LOAD_FAILS
     return nullptr;
@@ -96,21 +104,21 @@ FAKE_EXPORT void* FMUSIC_LoadSong(const char* name) {
 #endif
 
 #ifndef FAKE_LACKS_FMUSIC_PlaySong
-FAKE_EXPORT signed char FMUSIC_PlaySong(void* song) {
+FAKE_EXPORT signed char FAKE_CALL FMUSIC_PlaySong(void* song) {
     Record("FMUSIC_PlaySong(" + Handle(song) + ")");
     return 1;
 }
 #endif
 
 #ifndef FAKE_LACKS_FMUSIC_FreeSong
-FAKE_EXPORT signed char FMUSIC_FreeSong(void* song) {
+FAKE_EXPORT signed char FAKE_CALL FMUSIC_FreeSong(void* song) {
     Record("FMUSIC_FreeSong(" + Handle(song) + ")");
     return 1;
 }
 #endif
 
 #ifndef FAKE_LACKS_FSOUND_Close
-FAKE_EXPORT void FSOUND_Close() {
+FAKE_EXPORT void FAKE_CALL FSOUND_Close() {
     Record("FSOUND_Close");
 }
 #endif
