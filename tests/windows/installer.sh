@@ -1,11 +1,21 @@
-# The 64-bit installer under Wine, silently: it puts the shipped folder in
-# Program Files, one Start-menu shortcut and the uninstall entry, and writes
-# nothing else; the uninstaller takes all of it away again. Run alone (CTest's
-# RUN_SERIAL): the check is that nothing else changes on drive C:.
-#   bash installer.sh SETUP.exe FOLDER
+# An installer (64- or 32-bit) under Wine, silently: it puts the shipped
+# folder in Program Files, one Start-menu shortcut and the uninstall entry,
+# and writes nothing else; the uninstaller takes all of it away again. Run
+# alone (CTest's RUN_SERIAL): the check is that nothing else changes on
+# drive C:. The prefix is 64-bit, so a 32-bit program goes where 64-bit
+# Windows puts one: "Program Files (x86)", its uninstall entry in the
+# registry's 32-bit view.
+#   bash installer.sh SETUP.exe FOLDER 64|32
 set -uo pipefail
-SETUP=$(realpath "${1:?usage: $0 SETUP.exe FOLDER}")
-FOLDER=$(realpath "${2:?usage: $0 SETUP.exe FOLDER}")
+usage="usage: $0 SETUP.exe FOLDER 64|32"
+SETUP=$(realpath "${1:?$usage}")
+FOLDER=$(realpath "${2:?$usage}")
+BITS=${3:-64}
+case $BITS in
+    64) program_files="Program Files" view=/reg:64 ;;
+    32) program_files="Program Files (x86)" view=/reg:32 ;;
+    *) echo "$usage" >&2; exit 2 ;;
+esac
 WINE_RUN=$(realpath "$(dirname "$0")/../../scripts/lib/wine-run.sh")
 work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-installer.XXXXXX")
 # A prefix of its own: the waits below (wineserver -w) end only when its
@@ -32,23 +42,24 @@ files >"$work/before.txt"
 wineserver -w
 files >"$work/installed.txt"
 added=$(comm -13 "$work/before.txt" "$work/installed.txt")
-expected=$( (echo "./Program Files/InfoFile"
-             for f in "$FOLDER"/* Uninstall.exe; do echo "./Program Files/InfoFile/$(basename "$f")"; done
+expected=$( (echo "./$program_files/InfoFile"
+             for f in "$FOLDER"/* Uninstall.exe; do echo "./$program_files/InfoFile/$(basename "$f")"; done
              echo "./ProgramData/Microsoft/Windows/Start Menu/Programs/InfoFile.lnk") | sort)
 check "installed exactly the folder and the shortcut" test "$added" == "$expected" ||
     diff <(echo "$expected") <(echo "$added") >&2
 check "nothing was removed or replaced" test -z "$(comm -23 "$work/before.txt" "$work/installed.txt")"
 check "the installed program is the shipped one" \
-    cmp -s "$FOLDER/InfoFile.exe" "$drive/Program Files/InfoFile/InfoFile.exe"
-entry=$("$WINE_RUN" reg query "$key" 2>/dev/null | tr -d '\r')
-check "the uninstall entry names InfoFile and its uninstaller" eval \
-    'grep -q "DisplayName *REG_SZ *InfoFile$" <<<"$entry" &&
-     grep -q "UninstallString *REG_SZ *\"C:\\\\Program Files\\\\InfoFile\\\\Uninstall.exe\"$" <<<"$entry"'
+    cmp -s "$FOLDER/InfoFile.exe" "$drive/$program_files/InfoFile/InfoFile.exe"
+entry=$("$WINE_RUN" reg query "$key" "$view" 2>/dev/null | tr -d '\r')
+value() { sed -n "s/^ *$1 *REG_SZ *//p" <<<"$entry"; }
+check "the uninstall entry names InfoFile ($(value DisplayName))" test "$(value DisplayName)" == InfoFile
+check "the uninstall entry names its uninstaller ($(value UninstallString))" \
+    test "$(value UninstallString)" == "\"C:\\$program_files\\InfoFile\\Uninstall.exe\""
 
-"$WINE_RUN" "C:\\Program Files\\InfoFile\\Uninstall.exe" /S >/dev/null 2>&1
+"$WINE_RUN" "C:\\$program_files\\InfoFile\\Uninstall.exe" /S >/dev/null 2>&1
 wineserver -w
 files >"$work/after.txt"
 check "uninstalling leaves drive C: as it was" diff "$work/before.txt" "$work/after.txt"
-check "the uninstall entry is gone" eval '! "$WINE_RUN" reg query "$key" >/dev/null 2>&1'
+check "the uninstall entry is gone" eval '! "$WINE_RUN" reg query "$key" "$view" >/dev/null 2>&1'
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
