@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds InfoFile for Windows (64- and 32-bit) on Debian, from Debian's own
-# packages and sources, and packs the 64-bit build into an installer.
-#   out/windows/win64/, out/windows/win32/   folders that run as they are
-#   out/windows/InfoFile-<version>-win64-setup.exe
+# packages and sources, and packs each build into an installer.
+#   out/windows/win64/, out/windows/win32/   folders that run as they are,
+#       with LICENSE.txt and THIRD-PARTY-NOTICES.txt
+#   out/windows/InfoFile-<version>-win64-setup.exe, ...-win32-setup.exe
 # The cross-built libraries are cached outside the repo (INFOFILE_WINDOWS_CACHE,
 # default /var/cache/infofile-windows, or ~/.cache/infofile-windows for a
 # user other than root), keyed by their Debian source versions
@@ -98,10 +99,6 @@ out=$repo/out/windows
 mkdir -p "$out"
 for arch in x86_64 i686; do
   case $arch in x86_64) folder=win64 ;; i686) folder=win32 ;; esac
-  # 32-bit programs need Wine's 32-bit half, which Debian 12 only has
-  # through multiarch; without it that build's tests are built, not run.
-  run_tests=ON
-  if [ $arch = i686 ] && [ ! -d /usr/lib/i386-linux-gnu/wine ]; then run_tests=OFF; fi
   host=$arch-w64-mingw32
   build=$repo/build-windows/$folder
   mkdir -p "$repo/build-windows"
@@ -110,7 +107,7 @@ for arch in x86_64 i686; do
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/windows-toolchain.cmake" \
     -DINFOFILE_WINDOWS_ARCH=$arch -DINFOFILE_WINDOWS_PREFIX="$libs/$arch" \
-    -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF -DINFOFILE_WINDOWS_RUN_TESTS=$run_tests \
+    -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF \
     -DINFOFILE_WINDOWS_FOLDER="$out/$folder" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" -j"$(nproc)"
@@ -125,6 +122,7 @@ for arch in x86_64 i686; do
      "$build/bin/sserife.fon" "$build/bin/DejaVuSans.ttf" \
      "$libs/$arch/bin/SDL2.dll" /usr/$host/lib/zlib1.dll /usr/$host/lib/libwinpthread-1.dll "$dest/"
   $host-strip --strip-unneeded "$dest"/*.exe "$dest"/*.dll
+  bash scripts/lib/windows-notices.sh "$srcdir" "$host" "$version" "$dest"
   # Any DLL named by the program or its libraries must be here or be Windows' own.
   for f in "$dest"/*.exe "$dest"/*.dll; do
     for dll in $($host-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'); do
@@ -139,9 +137,16 @@ for arch in x86_64 i686; do
   echo "== $folder built in $((SECONDS - t0)) s: $dest"
 done
 
-# --- The installer ---------------------------------------------------------
-echo "== Making the installer"
-makensis -V2 -DVERSION="$version" -DSOURCE="$out/win64" -DOUTFILE="$out/InfoFile-$version-win64-setup.exe" \
-  -DICON="$repo/build-windows/win64/app/InfoFile.ico" packaging/windows/installer.nsi
+# --- The installers ----------------------------------------------------------
+for folder in win64 win32; do
+  echo "== Making the $folder installer"
+  # The uninstaller removes exactly the files the folder ships.
+  for f in "$out/$folder"/*; do printf 'Delete "$INSTDIR\\%s"\n' "$(basename "$f")"; done \
+    >"$repo/build-windows/$folder/uninstall-files.nsh"
+  makensis -V2 -DVERSION="$version" -DARCH=$folder -DSOURCE="$out/$folder" \
+    -DUNINSTALL_FILES="$repo/build-windows/$folder/uninstall-files.nsh" \
+    -DOUTFILE="$out/InfoFile-$version-$folder-setup.exe" \
+    -DICON="$repo/build-windows/$folder/app/InfoFile.ico" packaging/windows/installer.nsi
+done
 echo "== Done in $((SECONDS - t_start)) s: $out"
 ls -l "$out"

@@ -1,12 +1,24 @@
-; The 64-bit InfoFile installer. scripts/build-windows.sh passes:
+; The InfoFile installer, one for each build. scripts/build-windows.sh passes:
 ;   VERSION  the program's version
-;   SOURCE   the folder out/windows/win64, installed as it is
+;   ARCH     win64 or win32, the build it installs
+;   SOURCE   the folder out/windows/ARCH, installed as it is
+;   UNINSTALL_FILES  an include of one Delete line per file of SOURCE
 ;   OUTFILE  where the installer goes
 ;   ICON     the program's icon
 ; It writes the program's folder under Program Files, one Start-menu
 ; shortcut and the uninstall entry, and nothing else.
-; A 64-bit installer for the 64-bit program: it starts only where that runs.
-Target amd64-unicode
+!if "${ARCH}" == "win64"
+  ; A 64-bit installer for the 64-bit program: it starts only where that runs.
+  Target amd64-unicode
+  !define PROGRAM_FILES "$PROGRAMFILES64"
+!else if "${ARCH}" == "win32"
+  ; The 32-bit program runs everywhere; on 64-bit Windows it goes where
+  ; Windows keeps 32-bit programs, its uninstall entry in the 32-bit view.
+  Target x86-unicode
+  !define PROGRAM_FILES "$PROGRAMFILES"
+!else
+  !error "ARCH must be win64 or win32"
+!endif
 SetCompressor /SOLID lzma
 
 !define APP "InfoFile"
@@ -16,11 +28,14 @@ Name "${APP} ${VERSION}"
 OutFile "${OUTFILE}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
-InstallDir "$PROGRAMFILES64\${APP}"
+InstallDir "${PROGRAM_FILES}\${APP}"
 RequestExecutionLevel admin
 ShowInstDetails show
 ShowUninstDetails show
 
+; The licence on a page of its own, before anything is installed.
+LicenseData "${SOURCE}\LICENSE.txt"
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -54,14 +69,7 @@ SectionEnd
 Section "Uninstall"
   Delete "$SMPROGRAMS\${APP}.lnk"
   ; Only the files the installer put there, then the folder if it is empty.
-  Delete "$INSTDIR\InfoFile.exe"
-  Delete "$INSTDIR\fmod.dll"
-  Delete "$INSTDIR\invkp3.it"
-  Delete "$INSTDIR\SDL2.dll"
-  Delete "$INSTDIR\zlib1.dll"
-  Delete "$INSTDIR\libwinpthread-1.dll"
-  Delete "$INSTDIR\sserife.fon"
-  Delete "$INSTDIR\DejaVuSans.ttf"
+  !include "${UNINSTALL_FILES}"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
