@@ -85,6 +85,8 @@ doc=$scratch/root/usr/share/doc/infofile
 head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format: $(head -n 1 "$doc/copyright")"
 grep -q '^License: ' "$doc/copyright" || fail "the copyright file names no licence"
+grep -qx 'License: Expat' "$doc/copyright" && grep -qx 'Copyright: 2026 The InfoFile developers' "$doc/copyright" ||
+    fail "the copyright file does not give InfoFile's own work under the MIT (Expat) licence"
 [ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/infofile/changelog.gz"
 newest=$(gzip -dc "$doc/changelog.gz" | head -n 1) || fail "changelog.gz does not decompress"
 [[ $newest == "infofile ($version) "* ]] || fail "the changelog's newest entry is '$newest', the package is $version"
@@ -95,6 +97,9 @@ metainfo=("$scratch"/root/usr/share/metainfo/*.metainfo.xml)
 [ -f "${metainfo[0]}" ] || fail "no AppStream description in /usr/share/metainfo"
 grep -q "<release version=\"$version\"" "${metainfo[0]}" ||
     fail "$(basename "${metainfo[0]}") has no release $version"
+
+grep -q '<project_license>MIT</project_license>' "${metainfo[0]}" ||
+    fail "$(basename "${metainfo[0]}") does not give the project's licence as MIT"
 
 checked_by=()
 if command -v appstreamcli >/dev/null; then
