@@ -50,6 +50,9 @@ check "installed exactly the folder and the shortcut" test "$added" == "$expecte
 check "nothing was removed or replaced" test -z "$(comm -23 "$work/before.txt" "$work/installed.txt")"
 check "the installed program is the shipped one" \
     cmp -s "$FOLDER/InfoFile.exe" "$drive/$program_files/InfoFile/InfoFile.exe"
+for f in LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+    check "$f is installed as it ships" cmp -s "$FOLDER/$f" "$drive/$program_files/InfoFile/$f"
+done
 entry=$("$WINE_RUN" reg query "$key" "$view" 2>/dev/null | tr -d '\r')
 value() { sed -n "s/^ *$1 *REG_SZ *//p" <<<"$entry"; }
 check "the uninstall entry names InfoFile ($(value DisplayName))" test "$(value DisplayName)" == InfoFile
