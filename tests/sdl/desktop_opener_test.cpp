@@ -69,18 +69,51 @@ TEST_F(DesktopOpener, GetsTheAddressAloneAndTheUsersEnvironment) {
     ::unsetenv("LD_PRELOAD");
 }
 
-// PATH's empty entries stand for the current folder; an opener left there
-// is not run, and no opener at all is a failure to report.
-TEST_F(DesktopOpener, IsLookedForOnlyInNamedFolders) {
-    write_program(folder_ / "xdg-open", "#!/bin/sh\ntouch " + record_.string() + "\n");
+// Only absolute PATH entries are searched: an empty one stands for the
+// current folder and a relative one for a folder below it, and an opener
+// left there is not run. A folder or a file that may not be run, named like
+// the opener, is passed over for the real one further on. No opener at all
+// is a failure to report.
+TEST_F(DesktopOpener, IsLookedForOnlyAsARunnableFileInAbsoluteFolders) {
+    const fs::path planted = folder_ / "planted";
+    write_program(folder_ / "xdg-open", "#!/bin/sh\ntouch " + planted.string() + "\n");
+    fs::create_directories(folder_ / "sub");
+    write_program(folder_ / "sub" / "xdg-open", "#!/bin/sh\ntouch " + planted.string() + "\n");
+    fs::create_directories(folder_ / "a-folder" / "xdg-open");
+    fs::create_directories(folder_ / "not-runnable");
+    std::ofstream(folder_ / "not-runnable" / "xdg-open") << "#!/bin/sh\n";
+    fs::permissions(folder_ / "not-runnable" / "xdg-open", fs::perms::owner_read | fs::perms::owner_write);
+    // The stand-in itself needs the system's tools (mv) further on.
+    const std::string real = (folder_ / "bin").string() + ":" + path_;
+
+    struct Case {
+        std::string path;
+        bool opens;
+    };
+    const Case cases[] = {
+        {":/nonexistent::", false},
+        {".", false},
+        {"./", false},
+        {"sub", false},
+        {"sub:.", false},
+        {(folder_ / "a-folder").string() + ":" + real, true},
+        {(folder_ / "not-runnable").string() + ":" + real, true},
+        {(folder_ / "a-folder").string() + ":" + (folder_ / "not-runnable").string(), false},
+    };
     const fs::path before = fs::current_path();
-    fs::current_path(folder_);
-    ::setenv("PATH", ":/nonexistent::", 1);
-    const bool opened = ui::sdl::OpenWithDesktop("https://www.example.org");
-    fs::current_path(before);
-    EXPECT_FALSE(opened);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(fs::exists(record_));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("PATH=" + c.path);
+        fs::remove(record_);
+        fs::current_path(folder_);
+        ::setenv("PATH", c.path.c_str(), 1);
+        const bool opened = ui::sdl::OpenWithDesktop("https://www.example.org");
+        fs::current_path(before);
+        // Started, the planted opener would have made this true.
+        EXPECT_EQ(opened, c.opens);
+        if (c.opens) {
+            EXPECT_NE(recorded(), "") << "the opener further on PATH ran";
+        }
+    }
 }
 
 }  // namespace

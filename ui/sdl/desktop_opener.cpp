@@ -1,5 +1,6 @@
 #include "ui/sdl/desktop_opener.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -27,7 +28,11 @@ constexpr const char* kOpener = "xdg-open";
 bool compose_skipped = false;
 std::optional<std::string> users_compose_file;
 
-// The opener as PATH finds it, or empty.
+// The opener as PATH finds it, or empty. Only absolute entries count: an
+// empty one means the current folder and a relative one a folder below it,
+// and a web address is never handed to whatever happens to lie there.
+// Only a regular file that may be run is the opener: a folder or a plain
+// file of that name is passed over, as the shell's own search does.
 std::string FindOnPath(const char* program) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -35,11 +40,12 @@ std::string FindOnPath(const char* program) {
     for (;;) {
         const std::size_t end = folders.find(':', start);
         std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        // An empty entry means the current folder; a web address is never
-        // handed to whatever happens to lie there.
-        if (!folder.empty()) {
+        if (!folder.empty() && folder.front() == '/') {
             const std::string candidate = folder + "/" + program;
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            struct stat info {};
+            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
         }
         if (end == std::string::npos) return {};
         start = end + 1;
