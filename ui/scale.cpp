@@ -27,7 +27,9 @@ ScaleChoice ChooseScale(const ScaleHints& hints, int width, int height) {
     }
     if (wanted == 0 && !hints.gdk_scale.empty()) wanted = positive_integer(hints.gdk_scale);
     if (wanted == 0 && hints.dpi > 0 && std::isfinite(hints.dpi)) {
-        wanted = static_cast<int>(std::min(std::lround(hints.dpi / 96.0), static_cast<long>(kMaxScale)));
+        // Clamped before rounding: lround of a number beyond long's range
+        // is undefined, and comes back as a small or negative one.
+        wanted = static_cast<int>(std::lround(std::min(hints.dpi / 96.0, double(kMaxScale))));
     }
     int scale = std::clamp(wanted, 1, kMaxScale);
     // A window larger than the screen could not be used; a smaller screen is
