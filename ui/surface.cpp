@@ -1,6 +1,7 @@
 #include "ui/surface.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -22,6 +23,25 @@ std::uint32_t to_argb(TColor color) {
 
 Surface::Surface(int width, int height, std::uint32_t fill)
     : width_(width), height_(height), stride_(width), pixels_(static_cast<std::size_t>(width) * height, fill) {}
+
+Surface::Surface(Surface&& other) noexcept
+    : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
+      stride_(std::exchange(other.stride_, 0)), pixels_(std::move(other.pixels_)),
+      lent_(std::exchange(other.lent_, nullptr)) {
+    PixelBuffer().swap(other.pixels_);
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+    if (this != &other) {
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        stride_ = std::exchange(other.stride_, 0);
+        pixels_ = std::move(other.pixels_);
+        PixelBuffer().swap(other.pixels_);
+        lent_ = std::exchange(other.lent_, nullptr);
+    }
+    return *this;
+}
 
 Pixels Surface::to_pixels() const {
     Pixels out{width_, height_, PixelBuffer(static_cast<std::size_t>(width_) * height_)};

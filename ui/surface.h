@@ -18,8 +18,10 @@ public:
     // leave two owners of neither.
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
-    Surface(Surface&&) = default;
-    Surface& operator=(Surface&&) = default;
+    // Moving hands the lent memory on: the surface moved from is left empty,
+    // so that only one surface ever paints into the window's memory.
+    Surface(Surface&& other) noexcept;
+    Surface& operator=(Surface&& other) noexcept;
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -352,6 +352,31 @@ TEST(Repaint, ALentSurfacePaintsIntoTheLentRowsAndKeepsItsPixelsWhenTakenBack) {
     EXPECT_EQ(window[2 * 8 + 4], 0xFF00FF00u);
 }
 
+// Moving a lent surface hands the window's memory on; the one moved from
+// keeps no pointer into it, so painting it cannot reach the window.
+TEST(Repaint, AMovedSurfaceTakesTheLentMemoryWithIt) {
+    std::vector<std::uint32_t> window(4 * 2, 0);
+    ui::Surface lent(4, 2, 0xFF112233);
+    lent.Lend(window.data(), 4);
+
+    ui::Surface moved(std::move(lent));
+    EXPECT_TRUE(moved.lent());
+    EXPECT_FALSE(lent.lent()) << "two surfaces share the window's memory";
+    EXPECT_EQ(lent.width(), 0);
+    moved.row(1)[3] = 0xFF00FF00u;
+    EXPECT_EQ(window[7], 0xFF00FF00u);
+
+    ui::Surface assigned(2, 2);
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned.lent());
+    EXPECT_FALSE(moved.lent()) << "two surfaces share the window's memory";
+    EXPECT_EQ(moved.height(), 0);
+    EXPECT_EQ(assigned.pixel(3, 1), 0xFF00FF00u);
+    assigned.Keep();
+    std::fill(window.begin(), window.end(), 0u);
+    EXPECT_EQ(assigned.pixel(0, 0), 0xFF112233u);
+}
+
 // A backend whose window memory was replaced, and the pixels with it.
 class LosingPlatform : public ui::NullPlatform {
 public:
