@@ -48,8 +48,12 @@ void TFlatButton::Paint(Canvas& canvas) {
                        key);
 }
 
+// Whether the pointer is over the button is what enter and leave say: the
+// form sends them on every move, press and release, also while a press
+// holds the mouse, and only for the control on top (a panel may lie over
+// part of the button), so they are never wrong where the button's own
+// rectangle would be.
 void TFlatButton::mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) {
-    assign(mouse_in_, HitTest(x, y));
     if (button == TMouseButton::mbLeft) assign(pressed_, true);
     TControl::mouse_down_event(button, shift, x, y);
 }
@@ -57,11 +61,6 @@ void TFlatButton::mouse_down_event(TMouseButton button, TShiftState shift, int x
 void TFlatButton::mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) {
     if (button == TMouseButton::mbLeft) assign(pressed_, false);
     TControl::mouse_up_event(button, shift, x, y);
-}
-
-void TFlatButton::mouse_move_event(TShiftState shift, int x, int y) {
-    if (pressed_) assign(mouse_in_, HitTest(x, y));
-    TControl::mouse_move_event(shift, x, y);
 }
 
 void TFlatButton::mouse_enter_event() {
@@ -139,8 +138,12 @@ void TFlatScrollbar::stop_repeat() {
 
 void TFlatScrollbar::mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) {
     TControl::mouse_down_event(button, shift, x, y);
-    if (button != TMouseButton::mbLeft || pressed_ != Part::None) return;
+    if (pressed_ != Part::None) return;
     const Part part = part_at(x, y);
+    // A press says where the pointer is, whether or not a move said so
+    // first: the part hot from the last move may lie elsewhere.
+    assign(hot_, part == Part::Track ? Part::None : part);
+    if (button != TMouseButton::mbLeft) return;
     pressed_ = part;
     Invalidate();
     switch (part) {

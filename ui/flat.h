@@ -37,6 +37,7 @@ void PaintFlatFace(Canvas& canvas, const TRect& r, const TFlatColors& colors, TF
 //   pointer leaves              rest            OnMouseLeave
 //   space released with focus   (unchanged)     OnClick
 //   hidden/disabled while held  rest            none (capture_lost_event)
+//   window deactivated held     rest            none (capture_lost_event)
 //
 // While pressed and under the pointer the glyph is drawn one pixel right and down.
 class TFlatButton : public TControl {
@@ -66,7 +67,6 @@ public:
     void Paint(Canvas& canvas) override;
     void mouse_down_event(TMouseButton button, TShiftState shift, int x, int y) override;
     void mouse_up_event(TMouseButton button, TShiftState shift, int x, int y) override;
-    void mouse_move_event(TShiftState shift, int x, int y) override;
     void mouse_enter_event() override;
     void mouse_leave_event() override;
     void key_up_event(int key, TShiftState shift) override;
@@ -153,6 +153,10 @@ public:
 
     // True while an arrow is held and steps the position.
     bool Repeating() const { return repeat_timer_ != 0; }
+    // True while a part is drawn hot: under the pointer, not pressed.
+    bool Hot() const { return hot_ != Part::None && hot_ != pressed_; }
+    // True while a part is drawn pressed.
+    bool Held() const { return pressed_ != Part::None; }
 
 private:
     enum class Part { None, Up, Down, Track, Thumb };

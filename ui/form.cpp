@@ -140,7 +140,10 @@ void TForm::HandleInput(const InputEvent& e) {
                 const TPoint p = local(target, e.x, e.y);
                 target->mouse_up_event(e.button, shift, p.x, p.y);
             }
-            if (!captured_) set_hovered(ControlAt(e.x, e.y));
+            // The pointer may have moved with no move reported (the
+            // system merges them): the release says where it is now, also
+            // while another button still holds the capture.
+            set_hovered(ControlAt(e.x, e.y));
             break;
         }
         case K::Wheel: {
@@ -167,6 +170,10 @@ void TForm::HandleInput(const InputEvent& e) {
         case K::Deactivate: {
             const bool active = e.kind == K::Activate;
             active_ = active;
+            // A press does not outlive the window's activation: whatever
+            // the buttons do elsewhere, this window hears no more of them,
+            // so a held arrow would step on for good.
+            if (!active) drop_capture();
             // A listener may destroy controls, and with them later listeners.
             std::vector<TControl*> owners;
             for (const Listener& l : activation_listeners_) owners.push_back(l.owner);
@@ -224,11 +231,10 @@ void TForm::forget(TControl* control) {
 
 void TForm::control_withdrawn(TControl* control) {
     // A hidden or disabled control can neither be under the pointer nor keep input.
-    if (is_within(hovered_, control)) {
-        hovered_ = nullptr;
-        hide_hint();
-        hint_candidate_ = nullptr;
-    }
+    // The hovered control hears its leave like any other loss of the
+    // pointer, or it keeps its hover look and shows it when it is shown or
+    // enabled again, wherever the pointer is by then.
+    if (is_within(hovered_, control)) set_hovered(nullptr);
     if (is_within(captured_, control)) drop_capture();
     if (is_within(focused_, control)) SetFocusedControl(nullptr);
 }

@@ -6,9 +6,10 @@
 //  - The control under the pointer is found front to back (windowed children
 //    above graphic ones, later siblings above earlier ones).
 //  - Leave and enter are sent only when the hovered control changes, also
-//    when the pointer leaves the window.
+//    when the pointer leaves the window or the control under it is hidden,
+//    disabled or destroyed.
 //  - The control pressed first gets every mouse event until all buttons are
-//    up, wherever the pointer is.
+//    up, wherever the pointer is, or until the window is deactivated.
 //  - A left press gives a focusable control the keyboard focus; keys go to
 //    the focused control, key presses after the form's OnKeyDown.
 //  - The wheel goes to the hovered control and up its parents until one uses it.

@@ -12,6 +12,10 @@
 //     each OnScroll as well) and stays on the page's right edge;
 //   - a hint lies inside the window;
 //   - no repeat timer runs while no mouse button is down;
+//   - no control is drawn hot (a button or a scroll bar part in its hover
+//     look) while the pointer is outside it or it is not shown;
+//   - after a deactivation nothing is held (no capture, no pressed button
+//     or part, no repeat, no drag) until the next press;
 //   - what the dirty-area painting left on the surface equals a full repaint
 //     (checked every so often: a missed dirty area shows up here).
 //
@@ -120,6 +124,7 @@ public:
         first_line_top_ = first_line_->Top();
         last_line_top_ = last_line_->Top();
         bar_ = form_->ConcursosScrollBox->ScrollBar();
+        collect_flat_buttons(form_.get());
         bar_home_ = {bar_->Left(), bar_->Top()};
         watch_handlers();
     }
@@ -154,6 +159,11 @@ public:
 
 private:
     // ---------------------------------------------------------------- watching handlers
+
+    void collect_flat_buttons(ui::TControl* c) {
+        if (auto* b = dynamic_cast<ui::TFlatButton*>(c)) flat_buttons_.push_back(b);
+        for (const auto& child : c->Controls()) collect_flat_buttons(child.get());
+    }
 
     // Wraps a bound event so every call is counted under the handler's name.
     // An unbound event is left alone: its handler then never counts, and the
@@ -323,6 +333,8 @@ private:
             form_->AdvanceTime(now_);
         } else {
             form_->HandleInput(s.input);
+            if (s.input.kind == K::Deactivate) deactivated_ = true;
+            if (s.input.kind == K::MouseDown) deactivated_ = false;
             const unsigned bit = 1u << static_cast<unsigned>(s.input.button);
             if (s.input.kind == K::MouseDown) buttons_down_ |= bit;
             if (s.input.kind == K::MouseUp) buttons_down_ &= ~bit;
@@ -391,6 +403,18 @@ private:
         if (buttons_down_ == 0 && (form_->TimerRunning() || bar_->Repeating()))
             return "a repeat timer runs with every mouse button up";
 
+        if (std::string hot = check_hover(); !hot.empty()) return hot;
+        if (deactivated_) {
+            std::string held;
+            if (form_->CapturedControl()) held += " the capture (" + form_->CapturedControl()->Name() + ")";
+            for (ui::TFlatButton* b : flat_buttons_)
+                if (b->Pressed()) held += " " + b->Name() + " pressed";
+            if (bar_->Held()) held += " a scroll bar part pressed";
+            if (form_->TimerRunning() || bar_->Repeating()) held += " a repeat timer";
+            if (form_->kpTitleBar->Dragging()) held += " the title strip's drag";
+            if (!held.empty()) return "after the deactivation, still held:" + held;
+        }
+
         if (form_->HintShowing()) {
             const ui::TRect r = form_->HintRect();
             const ui::TRect window{0, 0, form_->ClientWidth(), form_->ClientHeight()};
@@ -398,6 +422,33 @@ private:
                 return "the hint '" + form_->HintText() + "' lies outside the window at (" + std::to_string(r.left) +
                        ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
                        std::to_string(r.bottom) + ")";
+        }
+        return {};
+    }
+
+    // Whether the control and every parent are visible and enabled.
+    static bool showing(const ui::TControl* c) {
+        for (; c; c = c->Parent())
+            if (!c->Visible() || !c->Enabled()) return false;
+        return true;
+    }
+
+    // Every control drawn hot has the pointer over it, and is shown.
+    std::string check_hover() {
+        const ui::TPoint p = form_->PointerPosition();
+        auto name = [](const ui::TControl* c) { return c ? "'" + c->Name() + "'" : std::string("none"); };
+        auto place = [&] {
+            return " with the pointer at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + "), hovered " +
+                   name(form_->HoveredControl()) + ", captured " + name(form_->CapturedControl());
+        };
+        for (ui::TFlatButton* b : flat_buttons_) {
+            if (!b->MouseInside()) continue;
+            if (!showing(b)) return b->Name() + " keeps its hover look while it is not shown";
+            if (!b->FormRect().contains(p.x, p.y)) return b->Name() + " is drawn hot" + place();
+        }
+        if (bar_->Hot()) {
+            if (!showing(bar_)) return "the scroll bar keeps a hot part while it is not shown";
+            if (!bar_->FormRect().contains(p.x, p.y)) return "the scroll bar is drawn hot" + place();
         }
         return {};
     }
@@ -441,6 +492,8 @@ private:
     int last_line_top_ = 0;
     ui::TFlatScrollbar* bar_ = nullptr;
     ui::TPoint bar_home_;
+    std::vector<ui::TFlatButton*> flat_buttons_;  // every one in the window
+    bool deactivated_ = false;  // deactivated, and nothing pressed since
 
     std::deque<Step> pending_;
     std::vector<TMouseButton> held_;  // pressed by the generated input and not yet released

@@ -202,11 +202,14 @@ protected:
         if (how == "hidden") panel->SetVisible(false);
         if (how == "disabled") panel->SetEnabled(false);
         if (how == "destroyed") form.DestroyControl(panel);
+        if (how == "deactivated") send(K::Deactivate, 0, 0);
+        if (how == "left") send(K::PointerLeft, -1, -1);
     }
     void restore() {
         const std::string how = GetParam();
         if (how == "hidden") panel->SetVisible(true);
         if (how == "disabled") panel->SetEnabled(true);
+        if (how == "deactivated") send(K::Activate, 0, 0);
     }
     bool destroyed() const { return std::string(GetParam()) == "destroyed"; }
 
@@ -267,7 +270,54 @@ TEST_P(CaptureLoss, ScrollBarStopsItsRepeatAndItsDrag) {
     EXPECT_EQ(bar->Position(), dragged_to) << "the drag went on after the capture was lost";
 }
 
-INSTANTIATE_TEST_SUITE_P(Withdrawn, CaptureLoss, ::testing::Values("hidden", "disabled", "destroyed"));
+// The window deactivated: another window takes the mouse, and this one
+// hears nothing of the release.
+INSTANTIATE_TEST_SUITE_P(Withdrawn, CaptureLoss, ::testing::Values("hidden", "disabled", "destroyed", "deactivated"));
+
+// A hovered control that loses the pointer without a move (hidden,
+// disabled, destroyed, the pointer leaving the window) hears its leave, and
+// is painted plainly again: shown again, it would still look hot wherever
+// the pointer is by then.
+class HoverLoss : public CaptureLoss {};
+
+TEST_P(HoverLoss, ButtonHearsItsLeaveAndDropsItsHoverLook) {
+    int leaves = 0;
+    button->OnMouseLeave = [&](ui::TObject*) { ++leaves; };
+    send(K::MouseMove, 20, 20);
+    ASSERT_TRUE(button->MouseInside());
+    withdraw();
+    EXPECT_EQ(leaves, 1);
+    EXPECT_NE(form.HoveredControl(), button);
+    if (destroyed()) return;
+    EXPECT_FALSE(button->MouseInside());
+    restore();
+    send(K::MouseMove, 180, 180);  // the pointer comes back elsewhere
+    EXPECT_FALSE(button->MouseInside());
+    EXPECT_EQ(leaves, 1) << "one leave per loss";
+    // And it lights up again when the pointer comes back to it.
+    send(K::MouseMove, 20, 20);
+    EXPECT_TRUE(button->MouseInside());
+}
+
+TEST_P(HoverLoss, ScrollBarArrowDropsItsHoverLook) {
+    int leaves = 0;
+    bar->OnMouseLeave = [&](ui::TObject*) { ++leaves; };
+    send(K::MouseMove, 108, 190);
+    ASSERT_TRUE(bar->Hot());
+    withdraw();
+    EXPECT_EQ(leaves, 1);
+    if (destroyed()) return;
+    EXPECT_FALSE(bar->Hot());
+    restore();
+    send(K::MouseMove, 20, 20);
+    EXPECT_FALSE(bar->Hot());
+    // Painted plainly: the arrow's face is the bar's own button colour.
+    form.Update();
+    const ui::TRect arrow = bar->DownArrowRect();
+    EXPECT_EQ(form.GetSurface().pixel(100 + arrow.left + 3, arrow.top + 3), ui::to_argb(bar->ButtonColor()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, HoverLoss, ::testing::Values("hidden", "disabled", "destroyed", "left"));
 
 TEST(Repaint, SettersRepaintOnlyOnChangeAndOnlyTheirArea) {
     ui::TForm form;

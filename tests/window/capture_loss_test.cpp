@@ -49,4 +49,35 @@ TEST_F(CaptureLossInTheWindow, PageHiddenWhileAnArrowIsHeldStopsTheRepeat) {
     EXPECT_EQ(bar->Position(), 5);
 }
 
+// The page's down arrow hovered when Space hides the page: back on the
+// competitions page, with the pointer on its section button, the arrow is
+// drawn plainly, not in its hover colour.
+TEST_F(CaptureLossInTheWindow, ArrowHoveredWhenThePageHidesIsPlainWhenItComesBack) {
+    ui::TFlatScrollbar* bar = form->ConcursosScrollBox->ScrollBar();
+    click(centre(form->ConcursosButton));
+    move(centre(form->ProgramaButton));
+    down(centre(form->ProgramaButton));
+    move(400, 620);
+    up({400, 620});
+    ASSERT_EQ(form->FocusedControl(), form->ProgramaButton);
+
+    const ui::TPoint o = bar->FormOrigin();
+    const ui::TRect arrow = bar->DownArrowRect();
+    const ui::TPoint on_arrow{o.x + arrow.left + 8, o.y + arrow.top + 8};
+    move(on_arrow);
+    form->Update();
+    const std::uint32_t hot = form->GetSurface().pixel(o.x + arrow.left + 3, o.y + arrow.top + 3);
+    ASSERT_EQ(hot, ui::to_argb(bar->ButtonFocusedColor()));
+
+    key(K::KeyDown, ui::keys::Space);
+    key(K::KeyUp, ui::keys::Space);
+    ASSERT_TRUE(form->ProgramaScrollBox->Visible());
+    click(centre(form->ConcursosButton));
+    ASSERT_TRUE(form->ConcursosScrollBox->Visible());
+    form->Update();
+    EXPECT_FALSE(bar->Hot());
+    EXPECT_EQ(form->GetSurface().pixel(o.x + arrow.left + 3, o.y + arrow.top + 3), ui::to_argb(bar->ButtonColor()))
+        << "the arrow is drawn hot with the pointer on the section button";
+}
+
 }  // namespace
