@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -158,11 +159,14 @@ ReadResult ReadRegularFile(const std::string& path, std::vector<unsigned char>& 
     if (_fstat64(_fileno(file.get()), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
         return ReadResult::failed;
     }
+    // Too large by its own account: refused unread (see below).
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kLargestFile) return ReadResult::failed;
+    data.reserve(static_cast<std::size_t>(info.st_size));
     unsigned char block[65536];
     for (;;) {
         const std::size_t got = std::fread(block, 1, sizeof block, file.get());
+        if (got > kLargestFile - data.size() || std::ferror(file.get())) return ReadResult::failed;
         data.insert(data.end(), block, block + got);
-        if (data.size() > kLargestFile || std::ferror(file.get())) return ReadResult::failed;
         if (got < sizeof block) return ReadResult::ok;
     }
 #else
@@ -180,16 +184,22 @@ ReadResult ReadRegularFile(const std::string& path, std::vector<unsigned char>& 
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::failed;
-    // Read to the end rather than trusting st_size, which is 0 for files
-    // the kernel makes up on the fly.
+    // A file that says it is too large is refused before a byte of it is
+    // read; one that is no larger gets its memory at once, instead of
+    // doubling its way there.
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kLargestFile) return ReadResult::failed;
+    data.reserve(static_cast<std::size_t>(info.st_size));
+    // Still read to the end rather than trusting st_size, which is 0 for
+    // files the kernel makes up on the fly, and which a file still being
+    // written outgrows.
     unsigned char block[65536];
     for (;;) {
         const ssize_t got = ::read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return ReadResult::failed;
         if (got == 0) return ReadResult::ok;
+        if (static_cast<std::size_t>(got) > kLargestFile - data.size()) return ReadResult::failed;
         data.insert(data.end(), block, block + got);
-        if (data.size() > kLargestFile) return ReadResult::failed;
     }
 #endif
 }

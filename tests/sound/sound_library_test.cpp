@@ -273,6 +273,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"unreadable", [](const fs::path&) { return std::string("/proc/self/mem"); }}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
+// Bytes this thread has read from files so far.
+std::uint64_t BytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// A file larger than any module, a 10 GB hole here, is refused before it
+// is read: reading it up to the limit first took some 150 MB of memory.
+TEST_F(SoundLibrary, AFileOverTheSizeLimitIsRefusedUnread) {
+    const fs::path huge = folder_ / "huge.it";
+    WriteBytes(huge, MusicHead(1 << 20));
+    fs::resize_file(huge, std::uintmax_t{10} << 30);
+    ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
+    const std::uint64_t before = BytesReadByThisThread();
+    EXPECT_EQ(FMUSIC_LoadSong(huge.c_str()), nullptr);
+    EXPECT_LT(BytesReadByThisThread() - before, std::uint64_t{1} << 20);
+    EXPECT_NE(FMUSIC_LoadSong(MUSIC_FILE), nullptr) << "still loads a good module afterwards";
+}
+
 TEST_F(SoundLibrary, NullNameLoadsAsNull) {
     ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
     EXPECT_EQ(FMUSIC_LoadSong(nullptr), nullptr);
