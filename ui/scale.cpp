@@ -41,6 +41,11 @@ ScaleChoice ChooseScale(const ScaleHints& hints, int width, int height) {
     return choice;
 }
 
+TPoint PlaceWindow(const TRect& work_area, int width, int height) {
+    auto place = [](int start, int room, int size) { return size <= room ? start + (room - size) / 2 : start; };
+    return {place(work_area.left, work_area.width(), width), place(work_area.top, work_area.height(), height)};
+}
+
 void EnlargeNearest(const Surface& src, const TRect& area, int scale, std::uint32_t* dst, int dst_stride) {
     const int w = area.width();
     for (int y = 0; y < area.height(); ++y) {

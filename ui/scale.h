@@ -33,6 +33,14 @@ struct ScaleChoice {
 // fits the work area, and never below 1.
 ScaleChoice ChooseScale(const ScaleHints& hints, int width, int height);
 
+// Where a width x height window goes on a display whose work area (what
+// panels and docks leave free) is `work_area`: centred along each side it
+// fits in, otherwise against the work area's left or top edge. The window
+// has no frame of its own, so its title strip and its quit button, along
+// its top edge, are all there is to move or close it by; they must never
+// start above the screen.
+TPoint PlaceWindow(const TRect& work_area, int width, int height);
+
 // Writes the area of src, each pixel enlarged to scale x scale, to dst: a
 // buffer of area.width() * scale by area.height() * scale pixels whose rows
 // are dst_stride pixels apart.

@@ -36,6 +36,8 @@ FAULTS=(
     "error box, then SIGKILL|137|yes"
     "DISPLAY naming a display nobody serves|0|no"
     "the competitions page hidden while its down arrow is held|0|yes"
+    "a 640 x 480 screen|0|yes"
+    "a 1024 x 600 screen|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -242,6 +244,21 @@ row_17() {
     kill -TERM "$PROGRAM_PID"
 }
 
+# On a screen smaller than the window, the title strip and the quit button
+# must stay on it: the window is borderless, so nothing else moves or closes
+# it. SDL centred it on the whole screen, at (-81, -76) and (111, -16).
+at_screen_size() {
+    program_folder "$real_library"
+    launch
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    WID=$(xs_wait_window InfoFile 10 "$PROGRAM_PID") || return
+    read -r PLACED_X PLACED_Y _ < <(xs_geometry "$WID")
+    kill -TERM "$PROGRAM_PID"
+}
+row_18() { at_screen_size; }
+row_19() { at_screen_size; }
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -262,6 +279,10 @@ extra_checks() {
             check "$what: nothing scrolls once the mouse is up" \
                 xs_same_image "$E2E_WORK/arrow-pressed.png" "$E2E_WORK/arrow-later.png"
             ;;
+        18) check "$what: the window at the top-left corner (got ${PLACED_X:-?}, ${PLACED_Y:-?})" \
+                test "${PLACED_X:-}" == 0 -a "${PLACED_Y:-}" == 0 ;;
+        19) check "$what: the window centred across, at the top (got ${PLACED_X:-?}, ${PLACED_Y:-?})" \
+                test "${PLACED_X:-}" == 111 -a "${PLACED_Y:-}" == 0 ;;
         16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;
     esac
 }
@@ -270,9 +291,13 @@ row=0
 for entry in "${FAULTS[@]}"; do
     row=$((row + 1))
     IFS='|' read -r what want_rc want_window <<<"$entry"
+    # FAULT_ROWS="18 19" runs only those rows, while working on them.
+    [[ -z ${FAULT_ROWS:-} || " $FAULT_ROWS " == *" $row "* ]] || continue
     case $row in
         10) xs_start 1024x768x16 ;;
         11) xs_start 1024x768x8 ;;
+        18) xs_start 640x480x24 ;;
+        19) xs_start 1024x600x24 ;;
         *) xs_start ;;
     esac || fatal "$what: cannot start a virtual X display"
     "row_$row"

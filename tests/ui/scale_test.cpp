@@ -57,6 +57,30 @@ TEST(Scale, ChosenFromTheDesktopAndFittedToTheScreen) {
     }
 }
 
+// Centred along each side the window fits in, against the work area's
+// left or top edge otherwise: never above or left of it, where a borderless
+// window could be neither moved nor closed.
+TEST(Scale, TheWindowIsPlacedInsideTheWorkArea) {
+    struct Case {
+        const char* name;
+        ui::TRect work_area;
+        ui::TPoint at;
+    };
+    const Case cases[] = {
+        {"fits: centred", ui::TRect::xywh(0, 0, 1920, 1080), {559, 223}},
+        {"fits exactly", ui::TRect::xywh(0, 0, 802, 633), {0, 0}},
+        {"640 x 480: top-left", ui::TRect::xywh(0, 0, 640, 480), {0, 0}},
+        {"1024 x 600 netbook: centred across, at the top", ui::TRect::xywh(0, 0, 1024, 600), {111, 0}},
+        {"too narrow only: at the left, centred down", ui::TRect::xywh(0, 0, 800, 800), {0, 83}},
+        {"a panel above: below it", ui::TRect::xywh(0, 32, 1024, 568), {111, 32}},
+        {"a panel on the left, short screen", ui::TRect::xywh(48, 0, 976, 600), {135, 0}},
+        {"a second screen left of the first", ui::TRect::xywh(-1280, 0, 1280, 1024), {-1041, 195}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::PlaceWindow(c.work_area, 802, 633), c.at) << c.name;
+    }
+}
+
 TEST(Scale, EnlargesEachPixelToASquareAndTouchesNothingElse) {
     // Three by two, every pixel different; the area is the right two columns.
     ui::Surface src(3, 2);

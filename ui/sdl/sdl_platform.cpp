@@ -193,8 +193,16 @@ public:
         // sizes and pointer positions in its own logical units: there the
         // buffer simply gets the output's density.
         if (wayland_) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-        window_ = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   spec.width * scale_, spec.height * scale_, flags);
+        // SDL would centre the window on the whole screen, also one smaller
+        // than the window, and then the title strip and the quit button lie
+        // above it, out of reach. Where programs place their own windows it
+        // goes inside the work area instead.
+        TPoint at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+        SDL_Rect usable{};
+        if (!wayland_ && !headless_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+            at = PlaceWindow(TRect::xywh(usable.x, usable.y, usable.w, usable.h), spec.width * scale_,
+                             spec.height * scale_);
+        window_ = SDL_CreateWindow(spec.title.c_str(), at.x, at.y, spec.width * scale_, spec.height * scale_, flags);
         if (!window_) throw Exception(std::string("cannot create the window: ") + SDL_GetError());
         if (spec.icon.width > 0) {
             SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
