@@ -26,7 +26,7 @@
 #else
 #  include <dlfcn.h>
 
-#  include "app/library_file.h"
+#  include "ui/library_file.h"
 #endif
 #if defined(__GLIBC__)
 #  include <malloc.h>
@@ -117,14 +117,14 @@ void* LoadSoundLibrary(const char* name) {
     // entry means the current folder.
     std::string path = name;
     if (path.find('/') == std::string::npos) {
-        const std::string folder = ProgramFolder();
+        const std::string folder = ui::ProgramFolder();
         if (folder.empty()) {
             Report("no sound: cannot tell which folder the program is in");
             return nullptr;
         }
         path = folder + path;
     }
-    const std::string unfit = CheckLibraryFile(path);
+    const std::string unfit = ui::CheckLibraryFile(path);
     if (!unfit.empty()) {
         Report("no sound: " + path + ": " + unfit);
         return nullptr;

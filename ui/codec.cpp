@@ -16,6 +16,9 @@
 #endif
 
 #include "ui/exception.h"
+#if !defined(_WIN32)
+#  include "ui/library_file.h"
+#endif
 
 namespace ui {
 namespace {
@@ -69,13 +72,30 @@ private:
 };
 #else
 // The library the build found (libjpeg.so.62 from libjpeg62-turbo), by
-// the name the loader knows it under.
+// the name the loader knows it under, and the system's folder it is in.
 constexpr char kJpegLibrary[] = INFOFILE_JPEG_LIBRARY;
+constexpr char kJpegFolder[] = INFOFILE_JPEG_FOLDER;
+
+// The decoder the loader would pick, checked as the sound library is: a file
+// shorter than its headers say (a cut-off copy first on LD_LIBRARY_PATH)
+// would end the process with SIGBUS inside the loader. The file checked is
+// the file loaded, by its full path.
+void* OpenJpegLibrary(const std::string& what) {
+    const std::string path = FindLibraryFile(kJpegLibrary, kJpegFolder);
+    if (path.empty()) fail(what, std::string("cannot load the JPEG decoder: no ") + kJpegLibrary + " found");
+    if (const std::string unfit = CheckLibraryFile(path); !unfit.empty())
+        fail(what, "cannot load the JPEG decoder " + path + ": " + unfit);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        fail(what, "cannot load the JPEG decoder " + path + ": " + (why ? why : "the loader refused it"));
+    }
+    return handle;
+}
 
 class JpegLibrary {
 public:
-    explicit JpegLibrary(const std::string& what) : handle_(dlopen(kJpegLibrary, RTLD_NOW | RTLD_LOCAL)) {
-        if (!handle_) fail(what, std::string("cannot load the JPEG decoder: ") + dlerror());
+    explicit JpegLibrary(const std::string& what) : handle_(OpenJpegLibrary(what)) {
         bind(calls_.std_error, "jpeg_std_error", what);
         bind(calls_.create_decompress, "jpeg_CreateDecompress", what);
         bind(calls_.mem_src, "jpeg_mem_src", what);

@@ -38,6 +38,11 @@ FAULTS=(
     "the competitions page hidden while its down arrow is held|0|yes"
     "a 640 x 480 screen|0|yes"
     "a 1024 x 600 screen|0|yes"
+    "JPEG decoder cut to 1 KB first on LD_LIBRARY_PATH|0|yes"
+    "JPEG decoder cut to 4 KB first on LD_LIBRARY_PATH|0|yes"
+    "JPEG decoder cut to 8 KB first on LD_LIBRARY_PATH|0|yes"
+    "JPEG decoder cut to 64 KB first on LD_LIBRARY_PATH|0|yes"
+    "JPEG decoder cut to 300 KB first on LD_LIBRARY_PATH|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -259,6 +264,23 @@ at_screen_size() {
 row_18() { at_screen_size; }
 row_19() { at_screen_size; }
 
+# The JPEG decoder is loaded only while the background is decoded: a copy
+# cut short, first on LD_LIBRARY_PATH, ended the program with SIGBUS inside
+# the loader. Now the error box names it; SIGTERM then closes the box.
+real_jpeg=$(dpkg -L "libjpeg62-turbo:$(dpkg --print-architecture)" | grep -m1 '/libjpeg\.so\.62$')
+cut_jpeg_decoder() {
+    program_folder "$real_library"
+    head -c "$1" "$real_jpeg" >"$PLANT/libjpeg.so.62"
+    launch LD_LIBRARY_PATH="$PLANT"
+    watch_for_window
+    [[ $SHOWN == yes ]] && sleep 0.5 && kill -TERM "$PROGRAM_PID"
+}
+row_20() { cut_jpeg_decoder 1024; }
+row_21() { cut_jpeg_decoder 4096; }
+row_22() { cut_jpeg_decoder 8192; }
+row_23() { cut_jpeg_decoder 65536; }
+row_24() { cut_jpeg_decoder 307200; }
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -283,6 +305,10 @@ extra_checks() {
                 test "${PLACED_X:-}" == 0 -a "${PLACED_Y:-}" == 0 ;;
         19) check "$what: the window centred across, at the top (got ${PLACED_X:-?}, ${PLACED_Y:-?})" \
                 test "${PLACED_X:-}" == 111 -a "${PLACED_Y:-}" == 0 ;;
+        20 | 21 | 22 | 23 | 24)
+            check "$what: the message names the decoder" \
+                grep -q "cannot load the JPEG decoder $PLANT/libjpeg.so.62: cut short" "$STDERR"
+            ;;
         16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;
     esac
 }

@@ -1,9 +1,10 @@
-// Finding and vetting the sound library before the dynamic loader sees it.
+// Finding and vetting the libraries the program loads at run time (the
+// sound library, the JPEG decoder) before the dynamic loader sees them.
 #pragma once
 
 #include <string>
 
-namespace app {
+namespace ui {
 
 // The folder holding the running program's own file, ending in a
 // separator, as the system reports it (never from argv[0], which whoever
@@ -20,4 +21,12 @@ std::string ProgramFolder();
 // lie inside the file.
 std::string CheckLibraryFile(const std::string& path);
 
-}  // namespace app
+// The file the dynamic loader would open for the bare library name `name`,
+// looked for as the loader looks for it: each folder of LD_LIBRARY_PATH
+// (unless the process runs with raised privileges; an empty entry is the
+// current folder), then the program's own folder (its RUNPATH), then
+// `system_folder`. A file built for another kind of machine is passed
+// over, as the loader passes it over; empty when no folder holds one.
+std::string FindLibraryFile(const std::string& name, const std::string& system_folder);
+
+}  // namespace ui

@@ -1,18 +1,20 @@
-#include "app/library_file.h"
+#include "ui/library_file.h"
 
 #if !defined(_WIN32)
 #  include <elf.h>
 #  include <fcntl.h>
 #  include <link.h>
+#  include <sys/auxv.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
 
 #  include <cerrno>
+#  include <cstdlib>
 #  include <cstring>
 #  include <vector>
 #endif
 
-namespace app {
+namespace ui {
 
 #if !defined(_WIN32)
 
@@ -34,6 +36,8 @@ bool ReadAt(int fd, void* into, std::size_t size, off_t offset) {
     }
     return true;
 }
+
+constexpr const char* kOtherMachine = "built for another kind of machine";
 
 // start + length <= size, without overflowing.
 bool Inside(std::uint64_t start, std::uint64_t length, std::uint64_t size) {
@@ -76,7 +80,7 @@ std::string CheckLibraryFile(const std::string& path) {
     const ElfW(Ehdr)& ours = __ehdr_start;
     if (header.e_ident[EI_CLASS] != ours.e_ident[EI_CLASS] || header.e_ident[EI_DATA] != ours.e_ident[EI_DATA] ||
         header.e_machine != ours.e_machine)
-        return "built for another kind of machine";
+        return kOtherMachine;
     if (header.e_type != ET_DYN) return "not a shared library";
     if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0) return "no usable program headers";
     if (!Inside(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)), size))
@@ -96,6 +100,33 @@ std::string CheckLibraryFile(const std::string& path) {
     return {};
 }
 
+std::string FindLibraryFile(const std::string& name, const std::string& system_folder) {
+    std::vector<std::string> folders;
+    // Set-user-ID and the like: the loader ignores LD_LIBRARY_PATH, and so do we.
+    const char* search = getauxval(AT_SECURE) != 0 ? nullptr : std::getenv("LD_LIBRARY_PATH");
+    if (search != nullptr) {
+        const std::string entries = search;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = entries.find_first_of(":;", start);
+            const std::string folder = entries.substr(start, end == std::string::npos ? end : end - start);
+            folders.push_back(folder.empty() ? "." : folder);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    if (const std::string own = ProgramFolder(); !own.empty()) folders.push_back(own);
+    if (!system_folder.empty()) folders.push_back(system_folder);
+    for (std::string folder : folders) {
+        if (folder.back() != '/') folder += '/';
+        const std::string path = folder + name;
+        if (::access(path.c_str(), F_OK) != 0) continue;
+        if (CheckLibraryFile(path) == kOtherMachine) continue;
+        return path;
+    }
+    return {};
+}
+
 #endif
 
-}  // namespace app
+}  // namespace ui
