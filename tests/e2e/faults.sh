@@ -43,6 +43,8 @@ FAULTS=(
     "JPEG decoder cut to 8 KB first on LD_LIBRARY_PATH|0|yes"
     "JPEG decoder cut to 64 KB first on LD_LIBRARY_PATH|0|yes"
     "JPEG decoder cut to 300 KB first on LD_LIBRARY_PATH|0|yes"
+    "WAYLAND_DISPLAY naming the X server's socket, no DISPLAY|0|no"
+    "WAYLAND_DISPLAY naming the X server's socket inside XDG_RUNTIME_DIR, Wayland asked for|0|no"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -281,6 +283,21 @@ row_22() { cut_jpeg_decoder 8192; }
 row_23() { cut_jpeg_decoder 65536; }
 row_24() { cut_jpeg_decoder 307200; }
 
+# A socket that is no Wayland compositor: SDL's Wayland start-up crashed on
+# it (SIGSEGV). The program asks it on its own first and says there is no
+# display to use.
+x_socket() { echo "/tmp/.X11-unix/X${DISPLAY#:}"; }
+row_25() {
+    program_folder "$real_library"
+    launch DISPLAY= WAYLAND_DISPLAY="$(x_socket)"
+    watch_for_window
+}
+row_26() {
+    program_folder "$real_library"
+    launch DISPLAY= XDG_RUNTIME_DIR=/tmp/.X11-unix WAYLAND_DISPLAY="X${DISPLAY#:}" SDL_VIDEODRIVER=wayland
+    watch_for_window
+}
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -308,6 +325,10 @@ extra_checks() {
         20 | 21 | 22 | 23 | 24)
             check "$what: the message names the decoder" \
                 grep -q "cannot load the JPEG decoder $PLANT/libjpeg.so.62: cut short" "$STDERR"
+            ;;
+        25 | 26)
+            check "$what: one line says the display cannot be reached" \
+                test "$(grep -c "cannot reach the display.*WAYLAND_DISPLAY=" "$STDERR")" -eq 1
             ;;
         16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;
     esac

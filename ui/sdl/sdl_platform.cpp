@@ -20,6 +20,7 @@
 #include "ui/sdl/message_box_guard.h"
 #if !defined(_WIN32)
 #  include "ui/sdl/desktop_opener.h"
+#  include "ui/sdl/wayland_probe.h"
 #endif
 #if defined(INFOFILE_X11)
 #  include "ui/sdl/x11_errors.h"
@@ -133,6 +134,25 @@ std::string UnreachableDisplayMessage() {
     return "cannot reach the display to show the window on (" + named + ")";
 }
 
+// Keeps SDL's Wayland driver away from a socket that is no Wayland
+// compositor: SDL would crash inside its Wayland start-up. Where SDL was
+// free to choose, it is left X11 alone (it prefers X11 anyway, and tries
+// Wayland only when there is no X display); where Wayland was asked for by
+// name, there is no display to use. True when Wayland was ruled out.
+bool avoid_broken_wayland() {
+#if defined(_WIN32)
+    return false;
+#else
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool free_choice = !(asked && *asked);
+    if (!free_choice && !std::strstr(asked, "wayland")) return false;
+    if (ProbeWayland() != WaylandProbe::NotCompositor) return false;
+    if (!free_choice) throw Exception(UnreachableDisplayMessage());
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    return true;
+#endif
+}
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() {
@@ -150,8 +170,11 @@ public:
 #if defined(INFOFILE_X11)
         IgnoreStaleWakeupErrors();
 #endif
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        const bool no_wayland = avoid_broken_wayland();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            if (no_wayland) throw Exception(UnreachableDisplayMessage());
             throw Exception(std::string("cannot open a window: ") + SDL_GetError());
+        }
         const char* driver = SDL_GetCurrentVideoDriver();
         const char* asked = std::getenv("SDL_VIDEODRIVER");
         const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
