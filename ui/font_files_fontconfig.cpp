@@ -6,7 +6,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -72,9 +74,10 @@ bool has_pixel_size(FcPattern* font, int pixel_size) {
     return false;
 }
 
-// Every face of `family` fontconfig knows, in its order of preference
-// (regular before bold and condensed), that can show `pixel_size`.
-std::vector<FontFile> candidates(FcConfig* config, const char* family, int pixel_size, bool bitmap) {
+// Every face of `family` fontconfig knows (or, when `own` is given, every
+// one in `own`), in its order of preference (regular before bold and
+// condensed), that can show `pixel_size`.
+std::vector<FontFile> candidates(FcConfig* config, FcFontSet* own, const char* family, int pixel_size, bool bitmap) {
     std::vector<FontFile> out;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return out;
@@ -83,7 +86,8 @@ std::vector<FontFile> candidates(FcConfig* config, const char* family, int pixel
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcFontSet* fonts = own ? FcFontSetSort(config, &own, 1, pattern, FcFalse, nullptr, &result)
+                           : FcFontSort(config, pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
     if (!fonts) return out;
     for (int i = 0; i < fonts->nfont; ++i) {
@@ -100,6 +104,75 @@ std::vector<FontFile> candidates(FcConfig* config, const char* family, int pixel
     }
     FcFontSetDestroy(fonts);
     return out;
+}
+
+// fontconfig keeps a cache file for each folder it has read, and trusts it
+// for as long as the folder is unchanged. A read that failed for lack of
+// file descriptors or memory still writes one, saying the folder holds no
+// faces, and every later process then believes it (as root, for every
+// program on the machine). So when a face the window needs is missing, the
+// folders are read again from the files themselves before giving up, and
+// caches that say a folder is empty when it is not are removed.
+struct FontFolders {
+    std::vector<std::string> folders;  // every folder read, below the roots too
+    FcFontSet* faces = nullptr;        // what the files themselves hold
+    FontFolders() = default;
+    FontFolders(const FontFolders&) = delete;
+    FontFolders& operator=(const FontFolders&) = delete;
+    ~FontFolders() {
+        if (faces) FcFontSetDestroy(faces);
+    }
+};
+
+// Reads every folder of the configuration, and `extra`, with the folders
+// below them, without reading or writing any cache. (The folders below
+// fontconfig's own come from its caches, which may have lost them: each is
+// read again here.)
+void read_without_cache(FcConfig* config, const char* extra, FontFolders& out) {
+    out.faces = FcFontSetCreate();
+    if (!out.faces) return;
+    std::vector<std::string> to_read;
+    if (FcStrList* roots = FcConfigGetFontDirs(config)) {
+        while (FcChar8* root = FcStrListNext(roots)) to_read.emplace_back(reinterpret_cast<const char*>(root));
+        FcStrListDone(roots);
+    }
+    if (extra) to_read.emplace_back(extra);
+    std::set<std::string> seen;
+    while (!to_read.empty()) {
+        const std::string folder = to_read.back();
+        to_read.pop_back();
+        if (!seen.insert(folder).second) continue;
+        out.folders.push_back(folder);
+        FcStrSet* below = FcStrSetCreate();
+        if (!below) continue;
+        FcDirScan(out.faces, below, nullptr, nullptr, reinterpret_cast<const FcChar8*>(folder.c_str()), FcTrue);
+        if (FcStrList* list = FcStrListCreate(below)) {
+            while (FcChar8* sub = FcStrListNext(list)) to_read.emplace_back(reinterpret_cast<const char*>(sub));
+            FcStrListDone(list);
+        }
+        FcStrSetDestroy(below);
+    }
+}
+
+// Whether the folder has any entry at all.
+bool has_entries(const std::string& folder) {
+    std::error_code error;
+    return !std::filesystem::is_empty(folder, error) && !error;
+}
+
+// Removes each cache that says its folder holds neither faces nor folders
+// while the folder has something in it: a read that failed wrote it, and
+// fontconfig would trust it. A cache that cannot be removed (another user's)
+// stays; this process has read past it anyway.
+void remove_empty_caches(FcConfig* config, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        const auto* dir = reinterpret_cast<const FcChar8*>(folder.c_str());
+        FcCache* cache = FcDirCacheLoad(dir, config, nullptr);
+        if (!cache) continue;
+        const bool empty = FcCacheNumFont(cache) == 0 && FcCacheNumSubdir(cache) == 0;
+        FcDirCacheUnload(cache);
+        if (empty && has_entries(folder)) FcDirCacheUnlink(dir, config);
+    }
 }
 
 }  // namespace
@@ -127,9 +200,9 @@ FontFile find_font_file(const std::string& name, int pixel_size, const std::func
     const std::lock_guard<std::mutex> lock(config_lock);
     FcConfig* config = configuration(lock);
     std::set<std::pair<std::string, int>> tried;
-    auto first_usable = [&](FontFile& found) {
+    auto first_usable = [&](FontFile& found, FcFontSet* own = nullptr) {
         for (const char* family : known->families)
-            for (const FontFile& f : candidates(config, family, pixel_size, known->bitmap))
+            for (const FontFile& f : candidates(config, own, family, pixel_size, known->bitmap))
                 if (tried.emplace(f.path, f.index).second && usable(f)) {
                     found = f;
                     return true;
@@ -143,6 +216,12 @@ FontFile find_font_file(const std::string& name, int pixel_size, const std::func
         FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(known->package_folder)) &&
         first_usable(found))
         return found;
+    // Read from the files themselves, past any cache; what lied goes.
+    FontFolders read;
+    read_without_cache(config, known->package_folder, read);
+    const bool found_anew = read.faces && first_usable(found, read.faces);
+    remove_empty_caches(config, read.folders);
+    if (found_anew) return found;
 
     std::string looked_for;
     for (const char* family : known->families)

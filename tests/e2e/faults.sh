@@ -45,6 +45,10 @@ FAULTS=(
     "JPEG decoder cut to 300 KB first on LD_LIBRARY_PATH|0|yes"
     "WAYLAND_DISPLAY naming the X server's socket, no DISPLAY|0|no"
     "WAYLAND_DISPLAY naming the X server's socket inside XDG_RUNTIME_DIR, Wayland asked for|0|no"
+    "no font cache yet, a run with 6 file descriptors, then a normal run|0|yes"
+    "no font cache yet, a run with 7 file descriptors, then a normal run|0|yes"
+    "no font cache yet, a run in 60 MB of address space, then a normal run|0|yes"
+    "font caches left empty by another program's starved run (fc-list with 4 file descriptors)|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -298,6 +302,42 @@ row_26() {
     watch_for_window
 }
 
+# A run starved of file descriptors or memory, with no font cache yet, made
+# fontconfig write caches saying the font folders were empty, and every
+# later run then found no window font. The font configuration here is a
+# private one with a cache folder of its own, so the machine's caches are
+# never at stake; the row's verdict is the normal run's.
+FONTS_CONF=$E2E_WORK/fonts.conf
+private_fonts_conf() {
+    rm -rf "$E2E_WORK/font-cache"
+    printf '<?xml version="1.0"?>\n<fontconfig><dir>/usr/share/fonts</dir><cachedir>%s</cachedir></fontconfig>\n' \
+        "$E2E_WORK/font-cache" >"$FONTS_CONF"
+}
+starved_then_normal() {
+    private_fonts_conf
+    program_folder "$real_library"
+    launch FONTCONFIG_FILE="$FONTS_CONF" prlimit "$1"
+    e2e_wait_exit 20 || { kill -TERM "$PROGRAM_PID"; e2e_wait_exit 10; }
+    launch FONTCONFIG_FILE="$FONTS_CONF"
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
+row_27() { starved_then_normal --nofile=6:6; }
+row_28() { starved_then_normal --nofile=7:7; }
+row_29() { starved_then_normal --as=$((60 << 20)); }
+# The same caches, written every time: fontconfig's own lister starved.
+row_30() {
+    private_fonts_conf
+    program_folder "$real_library"
+    FONTCONFIG_FILE="$FONTS_CONF" prlimit --nofile=4:4 fc-list >/dev/null 2>&1
+    if [[ -n $(FONTCONFIG_FILE="$FONTS_CONF" fc-list "DejaVu Sans") ]]; then
+        fail "$what: the starved fc-list left good caches: the row proves nothing"
+    fi
+    launch FONTCONFIG_FILE="$FONTS_CONF"
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -329,6 +369,11 @@ extra_checks() {
         25 | 26)
             check "$what: one line says the display cannot be reached" \
                 test "$(grep -c "cannot reach the display.*WAYLAND_DISPLAY=" "$STDERR")" -eq 1
+            ;;
+        27 | 28 | 29 | 30)
+            check "$what: no font missing in the normal run" eval '! grep -q "is not available" "$STDERR"'
+            check "$what: fontconfig itself still finds the faces" \
+                eval '[[ -n $(FONTCONFIG_FILE="$FONTS_CONF" fc-list "DejaVu Sans") ]]'
             ;;
         16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;
     esac
