@@ -15,7 +15,7 @@ recording_library=$(realpath "${2:?usage: $0 InfoFile recording-libfmod.so decoy
 decoy_library=$(realpath "${3:?}")
 hide_file=$(realpath "${4:?}")
 real_library=$E2E_BIN_DIR/libfmod.so
-e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare
+e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare fc-list prlimit dpkg
 
 # name | expected exit code | a window shows
 FAULTS=(
@@ -49,6 +49,7 @@ FAULTS=(
     "no font cache yet, a run with 7 file descriptors, then a normal run|0|yes"
     "no font cache yet, a run in 60 MB of address space, then a normal run|0|yes"
     "font caches left empty by another program's starved run (fc-list with 4 file descriptors)|0|yes"
+    "another window activated while the down arrow is held|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -338,6 +339,31 @@ row_30() {
     [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
 }
 
+# Another window takes the focus while the competitions page's down arrow
+# is held: the press ends there, as a desktop's own controls stop, instead
+# of the page stepping on to its end.
+row_31() {
+    program_folder "$real_library"
+    launch
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    WID=$(xs_wait_window InfoFile 10 "$PROGRAM_PID") || return
+    xs_wait_pixel "$WID" "${STRIP_POINT[@]}" "$ACTIVE_STRIP" 10 || return
+    xs_click "$WID" "${CONCURSOS_POINT[@]}"
+    xs_move "$WID" "${DOWN_ARROW_POINT[@]}" && xdotool mousedown 1
+    xmessage -geometry +0+0 "another window" &
+    local other=$!
+    # Deactivated: the strip shows it; then time for any stepping to show.
+    xs_wait_pixel "$WID" "${STRIP_POINT[@]}" "$INACTIVE_STRIP" 10
+    frame_shot deactivated
+    sleep 1
+    frame_shot later
+    xdotool mouseup 1
+    kill "$other" 2>/dev/null
+    wait "$other" 2>/dev/null
+    kill -TERM "$PROGRAM_PID"
+}
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -375,6 +401,8 @@ extra_checks() {
             check "$what: fontconfig itself still finds the faces" \
                 eval '[[ -n $(FONTCONFIG_FILE="$FONTS_CONF" fc-list "DejaVu Sans") ]]'
             ;;
+        31) check "$what: the page stands still once the window is inactive" \
+                xs_same_image "$E2E_WORK/deactivated.png" "$E2E_WORK/later.png" ;;
         16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;
     esac
 }
