@@ -37,7 +37,7 @@ void PaintFlatFace(Canvas& canvas, const TRect& r, const TFlatColors& colors, TF
 //   pointer leaves              rest            OnMouseLeave
 //   space released with focus   (unchanged)     OnClick
 //   hidden/disabled while held  rest            none (capture_lost_event)
-//   window deactivated held     rest            none (capture_lost_event)
+//   deactivated while held      rest            none (capture_lost_event)
 //
 // While pressed and under the pointer the glyph is drawn one pixel right and down.
 class TFlatButton : public TControl {
