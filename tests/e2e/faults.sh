@@ -15,7 +15,7 @@ recording_library=$(realpath "${2:?usage: $0 InfoFile recording-libfmod.so decoy
 decoy_library=$(realpath "${3:?}")
 hide_file=$(realpath "${4:?}")
 real_library=$E2E_BIN_DIR/libfmod.so
-e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare fc-list prlimit dpkg
+e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare fc-list prlimit dpkg python3
 
 # name | expected exit code | a window shows
 FAULTS=(
@@ -314,10 +314,14 @@ private_fonts_conf() {
     printf '<?xml version="1.0"?>\n<fontconfig><dir>/usr/share/fonts</dir><cachedir>%s</cachedir></fontconfig>\n' \
         "$E2E_WORK/font-cache" >"$FONTS_CONF"
 }
+# Runs a command with only standard input, output and error open: a limit
+# of a few descriptors means what it says only when nothing else was
+# inherited (a test runner's own descriptors would take every one).
+ONLY_STANDARD_FDS=(python3 -c 'import os, sys; os.closerange(3, 65536); os.execvp(sys.argv[1], sys.argv[1:])')
 starved_then_normal() {
     private_fonts_conf
     program_folder "$real_library"
-    launch FONTCONFIG_FILE="$FONTS_CONF" prlimit "$1"
+    launch FONTCONFIG_FILE="$FONTS_CONF" "${ONLY_STANDARD_FDS[@]}" prlimit "$1"
     e2e_wait_exit 20 || { kill -TERM "$PROGRAM_PID"; e2e_wait_exit 10; }
     launch FONTCONFIG_FILE="$FONTS_CONF"
     watch_for_window
@@ -330,7 +334,7 @@ row_29() { starved_then_normal --as=$((60 << 20)); }
 row_30() {
     private_fonts_conf
     program_folder "$real_library"
-    FONTCONFIG_FILE="$FONTS_CONF" prlimit --nofile=4:4 fc-list >/dev/null 2>&1
+    FONTCONFIG_FILE="$FONTS_CONF" "${ONLY_STANDARD_FDS[@]}" prlimit --nofile=4:4 fc-list >/dev/null 2>&1
     if [[ -n $(FONTCONFIG_FILE="$FONTS_CONF" fc-list "DejaVu Sans") ]]; then
         fail "$what: the starved fc-list left good caches: the row proves nothing"
     fi
