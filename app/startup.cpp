@@ -60,7 +60,11 @@ constexpr float kMinimumVersion = 3.4f;
 constexpr int kMixRate = 44100;
 constexpr int kSoftwareChannels = 32;
 constexpr unsigned int kInitFlags = 2;
-constexpr const char* kMusicFile = "invkp3.it";
+#ifndef INFOFILE_MUSIC_FILE
+#define INFOFILE_MUSIC_FILE "invkp3.it"
+#endif
+// The brochure's music, named by its manifest.
+constexpr const char* kMusicFile = INFOFILE_MUSIC_FILE;
 
 void Report(const std::string& what) {
     std::fprintf(stderr, "InfoFile: %s\n", what.c_str());

@@ -1,15 +1,17 @@
 # Installing like any other desktop program, and the Debian package built
-# from the same rules.
+# from the same rules. Names and descriptions are the brochure's
+# (cmake/Brochure.cmake): <package> and <desktop-id> below come from its
+# manifest.
 #
 #   <prefix>/bin/InfoFile                     a link to the program in its private folder
-#   <prefix>/<libdir>/infofile/InfoFile        the program
-#   <prefix>/<libdir>/infofile/libfmod.so      private: nothing else links it
-#   <prefix>/<libdir>/infofile/invkp3.it       where the library looks for music
-#   <prefix>/share/applications/infofile.desktop
-#   <prefix>/share/icons/hicolor/{32x32,256x256}/apps/infofile.png
-#   <prefix>/share/metainfo/example.kelvoraparty.InfoFile.metainfo.xml   for software centres
+#   <prefix>/<libdir>/<package>/InfoFile        the program
+#   <prefix>/<libdir>/<package>/libfmod.so      private: nothing else links it
+#   <prefix>/<libdir>/<package>/<music>         where the library looks for music
+#   <prefix>/share/applications/<desktop-id>.desktop
+#   <prefix>/share/icons/hicolor/{32x32,256x256}/apps/<package>.png
+#   <prefix>/share/metainfo/<desktop-id>.metainfo.xml   for software centres
 #   <prefix>/share/man/man1/InfoFile.1.gz
-#   <prefix>/share/doc/infofile/{copyright,changelog.gz}
+#   <prefix>/share/doc/<package>/{copyright,changelog.gz}
 #
 # Every path is relative to the prefix, so the same tree works wherever it is
 # installed (`cmake --install --prefix`, the package's /usr, a staging folder).
@@ -22,7 +24,7 @@ endif()
 
 include(GNUInstallDirs)
 
-set(INFOFILE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/infofile)
+set(INFOFILE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${INFOFILE_BROCHURE_PACKAGE})
 
 # The program loads libfmod.so by its bare name, so the dynamic loader's
 # search is all that finds it, and RUNPATH is exactly $ORIGIN: beside the
@@ -31,7 +33,7 @@ set(INFOFILE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/infofile)
 # ($ORIGIN follows the link to the real file).
 install(TARGETS InfoFile RUNTIME DESTINATION ${INFOFILE_PRIVATE_LIBDIR})
 file(RELATIVE_PATH infofile_program_from_bin
-  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/infofile/InfoFile)
+  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/${INFOFILE_BROCHURE_PACKAGE}/InfoFile)
 install(CODE "
   set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(MAKE_DIRECTORY \"\${bin}\")
@@ -40,29 +42,57 @@ install(CODE "
   message(STATUS \"Installing: \${bin}/InfoFile -> ${infofile_program_from_bin}\")
 ")
 install(TARGETS fmod LIBRARY DESTINATION ${INFOFILE_PRIVATE_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/assets/invkp3.it DESTINATION ${INFOFILE_PRIVATE_LIBDIR})
+install(FILES ${INFOFILE_BROCHURE_DIR}/${INFOFILE_BROCHURE_MUSIC} DESTINATION ${INFOFILE_PRIVATE_LIBDIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/infofile.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/assets/infofile.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/assets/infofile-256.png
+# The menu entry and the software centres' description, from the manifest.
+function(infofile_xml_text var text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+set(homepage "${INFOFILE_BROCHURE_WEB_ADDRESS}")
+if(NOT homepage MATCHES "://")
+  set(homepage "https://${homepage}")
+endif()
+if(NOT homepage MATCHES "://[^/]+/")
+  string(APPEND homepage "/")
+endif()
+infofile_xml_text(INFOFILE_BROCHURE_NAME_XML "${INFOFILE_BROCHURE_NAME}")
+infofile_xml_text(INFOFILE_BROCHURE_SUMMARY_XML "${INFOFILE_BROCHURE_SUMMARY}")
+infofile_xml_text(INFOFILE_BROCHURE_DESCRIPTION_XML "${INFOFILE_BROCHURE_DESCRIPTION}")
+infofile_xml_text(INFOFILE_BROCHURE_HOMEPAGE_XML "${homepage}")
+set(desktop_file ${PROJECT_BINARY_DIR}/packaging/${INFOFILE_BROCHURE_DESKTOP_ID}.desktop)
+set(metainfo_file ${PROJECT_BINARY_DIR}/packaging/${INFOFILE_BROCHURE_DESKTOP_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/infofile.desktop.in ${desktop_file} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/metainfo.xml.in ${metainfo_file} @ONLY)
+install(FILES ${desktop_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${metainfo_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+infofile_brochure_picture(small_icon icon)
+infofile_brochure_picture(large_icon icon_large)
+install(FILES ${small_icon}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
+  RENAME ${INFOFILE_BROCHURE_PACKAGE}.png)
+install(FILES ${large_icon}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
-  RENAME infofile.png)
-
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/example.kelvoraparty.InfoFile.metainfo.xml
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  RENAME ${INFOFILE_BROCHURE_PACKAGE}.png)
 
 # Debian wants the manual page and the changelog compressed, and byte for
 # byte the same on every build (-n: no name or time stamp inside).
 find_program(GZIP_PROGRAM gzip REQUIRED)
 mark_as_advanced(GZIP_PROGRAM)
 set(infofile_gzipped)
+# The changelog's entry names the brochure's package and version.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog.in @ONLY)
 foreach(file InfoFile.1 changelog)
+  set(source ${PROJECT_SOURCE_DIR}/packaging/${file})
+  if(file STREQUAL "changelog")
+    set(source ${PROJECT_BINARY_DIR}/packaging/changelog.in)
+  endif()
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${file}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/${file} ${PROJECT_BINARY_DIR}/packaging/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/packaging/${file}
     COMMAND ${GZIP_PROGRAM} -9nf ${PROJECT_BINARY_DIR}/packaging/${file}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${file}
+    DEPENDS ${source}
     VERBATIM)
   list(APPEND infofile_gzipped ${PROJECT_BINARY_DIR}/packaging/${file}.gz)
 endforeach()
@@ -71,21 +101,25 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/InfoFile.1.gz DESTINATION ${CMAKE_
 # Under the package's name, where Debian looks for it (not GNUInstallDirs'
 # DOCDIR, which takes the project's capitalised name).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/infofile)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${INFOFILE_BROCHURE_PACKAGE})
 
 # --- Debian package (cpack -G DEB) ------------------------------------------
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME infofile)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_NAME ${INFOFILE_BROCHURE_PACKAGE})
+set(CPACK_PACKAGE_VERSION ${INFOFILE_BROCHURE_VERSION})
 set(CPACK_PACKAGE_VENDOR "InfoFile developers")
 set(CPACK_PACKAGE_CONTACT "InfoFile developers <dev@infofile.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "brochure of the Kelvora Party 3, with its own music")
-# Kept under 80 columns a line, as Debian shows it unwrapped.
+# Debian's summary starts in lower case and has no full stop.
+string(SUBSTRING "${INFOFILE_BROCHURE_SUMMARY}" 0 1 first)
+string(SUBSTRING "${INFOFILE_BROCHURE_SUMMARY}" 1 -1 rest)
+string(TOLOWER "${first}" first)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${first}${rest}")
+# Debian shows the description unwrapped: kept under 80 columns a line.
+string(REGEX REPLACE "(.{1,72})( |$)" "\\1\n" description "${INFOFILE_BROCHURE_DESCRIPTION}")
+string(STRIP "${description}" description)
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "InfoFile shows everything about the Kelvora Party 3 in one small window:"
-  "the programme, the competitions and their rules, what to bring and how"
-  "to get there. A tracker module of our own plays while it is open."
+  "${description}"
   ""
   "It needs a graphical desktop session (X11 or Wayland) and, for the"
   "music, a working sound output.")

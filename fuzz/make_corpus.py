@@ -19,7 +19,7 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 OUT = os.path.join(HERE, "corpus")
-MUSIC = os.path.join(ROOT, "assets", "invkp3.it")
+MUSIC = os.path.join(ROOT, "brochures", "kelvora-party-3", "invkp3.it")
 
 
 def pad(data, size, fill=b"\0"):

@@ -193,6 +193,14 @@ int FontEngine::text_width(const TFont& font, std::string_view utf8) {
     return w;
 }
 
+bool FontEngine::can_draw(const TFont& font, char32_t cp) {
+    Face& f = impl_->face_for(font);
+    if (cp < 0x20 || cp == 0x7F) return false;
+    const unsigned code = f.bitmap ? to_cp1252(cp) : static_cast<unsigned>(cp);
+    if (code == '?' && cp != '?') return false;
+    return FT_Get_Char_Index(f.face, code) != 0;
+}
+
 void FontEngine::draw_text(Canvas& canvas, int x, int y, const TFont& font, std::string_view utf8,
                            std::uint32_t argb) {
     Face& f = impl_->face_for(font);

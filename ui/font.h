@@ -40,6 +40,9 @@ public:
     // Throws ui::Exception when the font is unknown or its file cannot be opened.
     TextMetrics metrics(const TFont& font);
     int text_width(const TFont& font, std::string_view utf8);
+    // Whether the font has a glyph of its own for the character: a bitmap
+    // face draws only its Windows-1252 codes, anything else as its default.
+    bool can_draw(const TFont& font, char32_t cp);
     // (x, y) is the top-left corner of the text's cell.
     void draw_text(Canvas& canvas, int x, int y, const TFont& font, std::string_view utf8, std::uint32_t argb);
 

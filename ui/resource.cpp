@@ -437,16 +437,15 @@ void build_component(Context& ctx, const Json& entry) {
     ctx.form.AddComponent(std::move(list));
 }
 
-// Fills the binding's fields by name, both ways.
+// Fills the binding's fields by name: every field must find its control.
 void bind_fields(const Context& ctx) {
     const auto& fields = ctx.binding.Fields();
     const std::string form_class = ctx.form.FormClassName();
     for (TComponent* c : ctx.built) {
+        // A control the window's code never touches (a text line, a
+        // decoration) needs no field: the resource alone places it.
         auto it = fields.find(c->Name());
-        if (it == fields.end()) {
-            if (fields.empty()) continue;
-            throw Exception("resource: control '" + c->Name() + "' has no field in " + form_class);
-        }
+        if (it == fields.end()) continue;
         if (!it->second(c))
             throw Exception("resource: control '" + c->Name() + "' does not have the class of its field in " + form_class);
     }

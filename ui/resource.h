@@ -28,8 +28,8 @@ public:
     void RegisterHandler(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
     const Handler* FindHandler(const std::string& name) const;
 
-    // Every named control must have a field and every field must find its
-    // control, or loading fails. A binding without fields takes any resource.
+    // Every field must find a control of its class, or loading fails; a
+    // control without a field is left to the form, which owns it all the same.
     // The binder returns false when the control is not of the field's class.
     using FieldBinder = std::function<bool(TComponent*)>;
     template <typename T>

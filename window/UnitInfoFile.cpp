@@ -2,7 +2,6 @@
 
 #include "ui/exception.h"
 #include "ui/resource.h"
-#include "window/embedded.h"
 
 TInfofileForm* InfofileForm = nullptr;
 
@@ -14,7 +13,7 @@ constexpr int kLocalizacionImage = 2;
 constexpr int kProgramaImage = 4;
 constexpr int kQueTraerImage = 6;
 
-// The competitions page scrolls this many pixels per step of its bar, upwards.
+// A page longer than its frame scrolls this many pixels per step of its bar, upwards.
 constexpr int kScrollStep = 15;
 constexpr int kScrollDirection = -1;
 constexpr int kScrollMin = 0;
@@ -22,34 +21,101 @@ constexpr int kScrollMax = 100;
 
 }  // namespace
 
-TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/) {
-#define INFOFILE_FIELD(cls, name) binding_.Field(#name, name);
-#include "window/InfofileFormFields.inc"
-#undef INFOFILE_FIELD
+TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/, std::string_view resource, const ui::AssetLookup& assets) {
+    load(resource, assets);
+}
+
+namespace {
+
+ui::TColor color_setting(const ui::TResourceBinding& binding, const std::string& name) {
+    const std::string& text = binding.Setting(name);
+    try {
+        std::size_t used = 0;
+        const unsigned long value = std::stoul(text, &used);
+        if (used == text.size() && value <= 0xFFFFFF) return static_cast<ui::TColor>(value);
+    } catch (const std::exception&) {
+    }
+    throw ui::Exception("resource: setting '" + name + "' is not a colour: '" + text + "'");
+}
+
+}  // namespace
+
+void TInfofileForm::load(std::string_view resource, const ui::AssetLookup& assets) {
+    binding_.Field("ButtonImageList", ButtonImageList);
+    binding_.Field("kpTitleBar", kpTitleBar);
+    binding_.Field("QuitButton", QuitButton);
+    binding_.Field("FondoImage", FondoImage);
+    binding_.Field("kpLinkImage", kpLinkImage);
+    binding_.Field("Image1", Image1);
+    binding_.Field("FlatPanel1", FlatPanel1);
+    binding_.Field("LocalizacionButton", LocalizacionButton);
+    binding_.Field("QueTraerButton", QueTraerButton);
+    binding_.Field("ProgramaButton", ProgramaButton);
+    binding_.Field("ConcursosButton", ConcursosButton);
+    binding_.Field("LocalizacionScrollBox", LocalizacionScrollBox);
+    binding_.Field("QueTraerScrollBox", QueTraerScrollBox);
+    binding_.Field("ProgramaScrollBox", ProgramaScrollBox);
+    binding_.Field("ConcursosScrollBox", ConcursosScrollBox);
     register_handlers();
-    // The resource also carries the competition rules: every line has its text before the window first shows.
-    ui::LoadFormResource(*this, infofile::resource_text("InfofileForm.json"), infofile::resource_lookup, binding_);
+    ui::LoadFormResource(*this, resource, assets, binding_);
+    strip_color_ = color_setting(binding_, "StripColor");
+    strip_inactive_color_ = color_setting(binding_, "StripInactiveColor");
+    highlight_color_ = color_setting(binding_, "HighlightColor");
 
     // Initial state: every button normal, no page shown.
     set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage, kProgramaImage);
-    for (ui::TFlatScrollBox* page : {QueTraerScrollBox, LocalizacionScrollBox, ProgramaScrollBox, ConcursosScrollBox}) {
+    for (ui::TFlatScrollBox* page : pages()) {
         page->SetVisible(false);
         page->SetTransparent(true);
     }
 
-    // Only the competitions page is longer than its frame.
-    ui::TFlatScrollbar* bar = ConcursosScrollBox->ScrollBar();
-    bar->SetVisible(true);
-    ProgramaScrollBox->ScrollBar()->SetVisible(false);
-    LocalizacionScrollBox->ScrollBar()->SetVisible(false);
-    QueTraerScrollBox->ScrollBar()->SetVisible(false);
-    bar->OnScroll = [this](TObject* Sender, int ScrollPos) { FlatScrollBarScroll(Sender, ScrollPos); };
-    bar->SetButtonColor(5485822);
-    bar->SetThumbColor(5485822);
-    bar->SetButtonFocusedColor(11526653);
-    bar->SetThumbFocusedColor(11526653);
-    bar->SetDoubleBuffered(true);
+    // A page longer than its frame keeps its bar, in the window's colours,
+    // moved by the window's own handler; the others lose theirs.
+    for (std::size_t i = 0; i < pages().size(); ++i) {
+        ui::TFlatScrollBox* page = pages()[i];
+        ui::TFlatScrollbar* bar = page->ScrollBar();
+        // Decided once: a page scrolled to its end no longer reaches past its frame.
+        scrolls_[i] = longer_than_frame(page);
+        if (!scrolls_[i]) {
+            bar->SetVisible(false);
+            continue;
+        }
+        bar->SetVisible(true);
+        bar->OnScroll = [this](TObject* Sender, int ScrollPos) { FlatScrollBarScroll(Sender, ScrollPos); };
+        bar->SetButtonColor(strip_color_);
+        bar->SetThumbColor(strip_color_);
+        bar->SetButtonFocusedColor(highlight_color_);
+        bar->SetThumbFocusedColor(highlight_color_);
+        bar->SetDoubleBuffered(true);
+    }
     OnKeyDown = [this](TObject* Sender, int& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+}
+
+std::array<ui::TFlatScrollBox*, 4> TInfofileForm::pages() const {
+    return {QueTraerScrollBox, LocalizacionScrollBox, ProgramaScrollBox, ConcursosScrollBox};
+}
+
+bool TInfofileForm::Scrolls(const ui::TFlatScrollBox* page) const {
+    const auto all = pages();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] == page) return scrolls_[i];
+    return false;
+}
+
+bool TInfofileForm::longer_than_frame(const ui::TFlatScrollBox* page) {
+    for (const auto& child : page->Controls()) {
+        if (child.get() == page->ScrollBar()) continue;
+        if (child->Top() + child->Height() > page->Height()) return true;
+    }
+    return false;
+}
+
+int TInfofileForm::LastScrollPosition(const ui::TFlatScrollBox* page) const {
+    if (page == nullptr) page = ConcursosScrollBox;
+    const auto all = pages();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] == page) return last_scroll_position_[i];
+    return 0;
 }
 
 void TInfofileForm::register_handlers() {
@@ -165,9 +231,9 @@ void TInfofileForm::AllButtonMouseLeave(TObject*) {
 
 // ---------------------------------------------------------------- title strip, quit, link
 
-void TInfofileForm::kpTitleBarActivate(TObject*) { kpTitleBar->SetTitlebarColor(5485822); }
+void TInfofileForm::kpTitleBarActivate(TObject*) { kpTitleBar->SetTitlebarColor(strip_color_); }
 
-void TInfofileForm::kpTitleBarDeactivate(TObject*) { kpTitleBar->SetTitlebarColor(3776765); }
+void TInfofileForm::kpTitleBarDeactivate(TObject*) { kpTitleBar->SetTitlebarColor(strip_inactive_color_); }
 
 void TInfofileForm::QuitButtonClick(TObject*) { Close(); }
 
@@ -183,19 +249,25 @@ void TInfofileForm::kpLinkImageClick(TObject*) {
     if (ui::Platform* platform = GetPlatform()) platform->OpenURL(LinkTarget());
 }
 
-// ---------------------------------------------------------------- competitions page
+// ---------------------------------------------------------------- pages longer than their frame
 
 void TInfofileForm::FormKeyDown(TObject*, int& Key, TShiftState) {
     // Through the bar, so that its thumb follows and the page moves by the
     // same handler as for the mouse.
-    if (ConcursosScrollBox->Visible() && ConcursosScrollBox->ScrollBar()->ScrollKey(Key)) Key = 0;
+    for (ui::TFlatScrollBox* page : pages())
+        if (page->Visible() && Scrolls(page) && page->ScrollBar()->ScrollKey(Key)) Key = 0;
 }
 
-void TInfofileForm::FlatScrollBarScroll(TObject*, int ScrollPos) {
+void TInfofileForm::FlatScrollBarScroll(TObject* Sender, int ScrollPos) {
+    const auto all = pages();
+    std::size_t i = 0;
+    while (i < all.size() && all[i]->ScrollBar() != Sender) ++i;
+    if (i == all.size()) return;
     if (ScrollPos < kScrollMin || ScrollPos > kScrollMax) return;
-    if (ScrollPos == last_scroll_position_) return;
-    const int dy = (ScrollPos - last_scroll_position_) * kScrollDirection * kScrollStep;
-    last_scroll_position_ = ScrollPos;
-    ConcursosScrollBox->ScrollBy(0, dy);
-    ConcursosScrollBox->Repaint();
+    int& last = last_scroll_position_[i];
+    if (ScrollPos == last) return;
+    const int dy = (ScrollPos - last) * kScrollDirection * kScrollStep;
+    last = ScrollPos;
+    all[i]->ScrollBy(0, dy);
+    all[i]->Repaint();
 }

@@ -1,9 +1,13 @@
 // The brochure window: its controls, with every text line, come from the
-// resource; this class finds them, gives the section buttons their images,
-// sets up the competitions page and holds every event handler.
+// resource the brochure was built into; this class finds the controls its
+// behaviour needs, gives the section buttons their images, sets up the pages
+// longer than their frame and holds every event handler. It keeps no
+// content: texts, colours and pictures are the brochure's.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "ui/flat.h"
 #include "ui/form.h"
@@ -16,13 +20,29 @@ public:
     using TMouseButton = ui::TMouseButton;
     using TShiftState = ui::TShiftState;
 
+    // The brochure built into the program.
     explicit TInfofileForm(ui::TComponent* Owner);
+    // Any brochure's resource and pictures: for its preview and for tests.
+    TInfofileForm(ui::TComponent* Owner, std::string_view resource, const ui::AssetLookup& assets);
     std::string FormClassName() const override { return "TInfofileForm"; }
 
-    // Every control of the resource, under its resource name.
-#define INFOFILE_FIELD(cls, name) ui::cls* name = nullptr;
-#include "window/InfofileFormFields.inc"
-#undef INFOFILE_FIELD
+    // The controls the behaviour below needs, under their resource names.
+    // Text lines and decoration need none: the resource alone places them.
+    ui::TImageList* ButtonImageList = nullptr;
+    ui::TFlatTitlebar* kpTitleBar = nullptr;
+    ui::TFlatButton* QuitButton = nullptr;
+    ui::TImage* FondoImage = nullptr;
+    ui::TImage* kpLinkImage = nullptr;
+    ui::TImage* Image1 = nullptr;
+    ui::TFlatPanel* FlatPanel1 = nullptr;
+    ui::TFlatButton* LocalizacionButton = nullptr;
+    ui::TFlatButton* QueTraerButton = nullptr;
+    ui::TFlatButton* ProgramaButton = nullptr;
+    ui::TFlatButton* ConcursosButton = nullptr;
+    ui::TFlatScrollBox* LocalizacionScrollBox = nullptr;
+    ui::TFlatScrollBox* QueTraerScrollBox = nullptr;
+    ui::TFlatScrollBox* ProgramaScrollBox = nullptr;
+    ui::TFlatScrollBox* ConcursosScrollBox = nullptr;
 
     // Section buttons.
     void ConcursosButtonClick(TObject* Sender);
@@ -46,12 +66,16 @@ public:
     void QuitButtonClick(TObject* Sender);
     void kpLinkImageClick(TObject* Sender);
 
-    // The competitions page's scroll bar; bound in code, not in the resource.
+    // The scroll bar of a page longer than its frame; bound in code, not in
+    // the resource. Sender is the bar.
     void FlatScrollBarScroll(TObject* Sender, int ScrollPos);
-    // The keyboard scrolls the competitions page while it shows; bound in code.
+    // The keyboard scrolls the page that shows, if it scrolls; bound in code.
     void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
 
-    int LastScrollPosition() const { return last_scroll_position_; }
+    // The last position of a page's bar (the competitions page's unless named).
+    int LastScrollPosition(const ui::TFlatScrollBox* page = nullptr) const;
+    // Whether a page is longer than its frame and so has its scroll bar.
+    bool Scrolls(const ui::TFlatScrollBox* page) const;
     // The handlers, fields and settings the resource was loaded with.
     ui::TResourceBinding& Binding() { return binding_; }
     // What the link hands to the desktop: the address with a scheme.
@@ -59,14 +83,25 @@ public:
 
 private:
     void register_handlers();
+    void load(std::string_view resource, const ui::AssetLookup& assets);
+    // The four pages, in the order the window first hides them.
+    std::array<ui::TFlatScrollBox*, 4> pages() const;
+    static bool longer_than_frame(const ui::TFlatScrollBox* page);
     // Gives the four buttons their images, always in the same order.
     void set_glyphs(int concursos, int localizacion, int que_traer, int programa);
     void show_page(ui::TFlatScrollBox* page);
 
     ui::TResourceBinding binding_;
 
-    // Kept for the window's whole life, so the page keeps its offset while hidden.
-    int last_scroll_position_ = 0;
+    // The brochure's colours for the title strip and the scroll bars.
+    ui::TColor strip_color_ = 0;
+    ui::TColor strip_inactive_color_ = 0;
+    ui::TColor highlight_color_ = 0;
+
+    // One per page, in the order of pages(). Kept for the window's whole
+    // life, so a page keeps its offset while hidden.
+    std::array<int, 4> last_scroll_position_{};
+    std::array<bool, 4> scrolls_{};
 };
 
 // The application's one window.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/exception.h"
+#include "window/UnitInfoFile.h"
 
 namespace infofile {
 
@@ -15,3 +16,10 @@ std::string_view resource_text(std::string_view name) {
 }
 
 }  // namespace infofile
+
+// The brochure built into the program; the window's behaviour lives in
+// UnitInfoFile.cpp, which the brochure tool uses without this one.
+TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/) {
+    // The resource carries every text line: each has its text before the window first shows.
+    load(infofile::resource_text("InfofileForm.json"), infofile::resource_lookup);
+}

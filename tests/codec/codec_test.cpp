@@ -23,8 +23,10 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// The program's own pictures (assets/), else the default brochure's.
 Bytes read_asset(const std::string& name) {
     std::ifstream in(std::string(INFOFILE_ASSETS_DIR) + "/" + name, std::ios::binary);
+    if (!in) in.open(std::string(INFOFILE_BROCHURE_PICTURES_DIR) + "/" + name, std::ios::binary);
     if (!in) throw std::runtime_error("missing asset " + name);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }

@@ -119,8 +119,9 @@ public:
             form_->ButtonImageList->GetBitmap(i, &image);
             images_.push_back(image.GetPixels());
         }
-        first_line_ = form_->Label80;
-        last_line_ = form_->Label176;
+        first_line_ = dynamic_cast<ui::TLabel*>(form_->FindComponent("Label80"));
+        last_line_ = dynamic_cast<ui::TLabel*>(form_->FindComponent("Label176"));
+        if (!first_line_ || !last_line_) throw std::runtime_error("the competitions page lost its first or last line");
         first_line_top_ = first_line_->Top();
         last_line_top_ = last_line_->Top();
         bar_ = form_->ConcursosScrollBox->ScrollBar();

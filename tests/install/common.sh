@@ -12,6 +12,9 @@ skip() {
     exit 77
 }
 
+# The brochure's names (its manifest), as the build passes them.
+package=${INFOFILE_PACKAGE:-infofile}
+desktop_id=${INFOFILE_DESKTOP_ID:-example.kelvoraparty.InfoFile}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/infofile-install-test.XXXXXX")
 scratch=$(cd "$scratch" && pwd -P)
 running_pid=

@@ -8,7 +8,7 @@ cmake=$1 build=$2 validator=${3:-}
 
 prefix=$scratch/prefix
 install_into "$cmake" "$build" "$prefix"
-entry=$prefix/share/applications/infofile.desktop
+entry=$prefix/share/applications/$desktop_id.desktop
 [ -f "$entry" ] || fail "no menu entry at $entry"
 
 # value <key>: the untranslated value of a key in the [Desktop Entry] group.

@@ -24,11 +24,11 @@ required=(
     fail "cpack -G DEB failed"
 }
 arch=$(dpkg --print-architecture)
-deb=$scratch/out/infofile_${version}_${arch}.deb
+deb=$scratch/out/${brochure_package}_${version}_${arch}.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(cd "$scratch/out" && echo *.deb)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = infofile ] || fail "Package: $(field Package)"
+[ "$(field Package)" = "$brochure_package" ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), the project is $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 
@@ -80,16 +80,16 @@ done
 
 # Debian's places for the copyright (machine-readable) and the changelog
 # (compressed, its newest entry the package's version).
-doc=$scratch/root/usr/share/doc/infofile
-[ -f "$doc/copyright" ] || fail "no /usr/share/doc/infofile/copyright"
+doc=$scratch/root/usr/share/doc/$brochure_package
+[ -f "$doc/copyright" ] || fail "no /usr/share/doc/$brochure_package/copyright"
 head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format: $(head -n 1 "$doc/copyright")"
 grep -q '^License: ' "$doc/copyright" || fail "the copyright file names no licence"
 grep -qx 'License: Expat' "$doc/copyright" && grep -qx 'Copyright: 2026 The InfoFile developers' "$doc/copyright" ||
     fail "the copyright file does not give InfoFile's own work under the MIT (Expat) licence"
-[ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/infofile/changelog.gz"
+[ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/$brochure_package/changelog.gz"
 newest=$(gzip -dc "$doc/changelog.gz" | head -n 1) || fail "changelog.gz does not decompress"
-[[ $newest == "infofile ($version) "* ]] || fail "the changelog's newest entry is '$newest', the package is $version"
+[[ $newest == "$brochure_package ($version) "* ]] || fail "the changelog's newest entry is '$newest', the package is $version"
 
 # The AppStream description: its newest release is this version, and the
 # validator has nothing to say beyond remarks.

@@ -171,9 +171,9 @@ TEST(Resource, FieldsAndControlsMustMatch) {
     const Case cases[] = {
         {R"({"name": "Go", "class": "TFlatButton"})", ""},
         {R"({"name": "Go", "class": "TLabel"})", "resource: control 'Go' does not have the class of its field in TSmallForm"},
-        {R"({"name": "Go", "class": "TFlatButton"}, {"name": "Extra", "class": "TLabel"})",
-         "resource: control 'Extra' has no field in TSmallForm"},
-        {R"({"name": "Other", "class": "TFlatButton"})", "resource: control 'Other' has no field in TSmallForm"},
+        // Text lines and decoration need no field.
+        {R"({"name": "Go", "class": "TFlatButton"}, {"name": "Extra", "class": "TLabel"})", ""},
+        {R"({"name": "Other", "class": "TFlatButton"})", "resource: field 'Go' of TSmallForm has no control"},
     };
     for (const Case& c : cases) {
         FieldsForm form;

@@ -1,0 +1,89 @@
+# The brochure the program is built with: one folder holding everything the
+# window shows (see docs/BROCHURE.md).
+#
+#   cmake -DINFOFILE_BROCHURE=<folder>    default: brochures/kelvora-party-3
+#
+# Read here: the manifest's names for the packages and the file names the
+# build copies. The rest (texts, pages, colours, pictures) goes through the
+# brochure tool, which checks the folder and builds the window's resource
+# (window/CMakeLists.txt).
+set(INFOFILE_BROCHURE "${PROJECT_SOURCE_DIR}/brochures/kelvora-party-3" CACHE PATH "The brochure folder to build")
+get_filename_component(INFOFILE_BROCHURE_DIR "${INFOFILE_BROCHURE}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+set(manifest "${INFOFILE_BROCHURE_DIR}/brochure.json")
+if(NOT EXISTS "${manifest}")
+  message(FATAL_ERROR "INFOFILE_BROCHURE: no brochure.json in ${INFOFILE_BROCHURE_DIR}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${manifest}")
+file(READ "${manifest}" manifest_text)
+
+# A missing or malformed entry is the brochure tool's to explain, with its
+# line and column; here it only must not stop the configuration.
+function(infofile_manifest_entry var)
+  string(JSON value ERROR_VARIABLE error GET "${manifest_text}" ${ARGN})
+  if(error)
+    set(value "")
+  endif()
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+foreach(entry id name version title web_address summary description music package desktop_id)
+  string(TOUPPER ${entry} upper)
+  infofile_manifest_entry(INFOFILE_BROCHURE_${upper} ${entry})
+endforeach()
+foreach(picture background buttons credits icon icon_large)
+  string(TOUPPER ${picture} upper)
+  infofile_manifest_entry(INFOFILE_BROCHURE_PICTURE_${upper} pictures ${picture})
+endforeach()
+if(NOT INFOFILE_BROCHURE_MUSIC)
+  set(INFOFILE_BROCHURE_MUSIC invkp3.it)
+endif()
+if(NOT INFOFILE_BROCHURE_PACKAGE)
+  set(INFOFILE_BROCHURE_PACKAGE infofile)
+endif()
+message(STATUS "Brochure: ${INFOFILE_BROCHURE_NAME} (${INFOFILE_BROCHURE_ID}) from ${INFOFILE_BROCHURE_DIR}")
+
+# Where the build puts what it makes of the brochure.
+set(INFOFILE_BROCHURE_OUT "${PROJECT_BINARY_DIR}/brochure")
+set(INFOFILE_BROCHURE_DRAWN "${INFOFILE_BROCHURE_OUT}/drawn")
+file(MAKE_DIRECTORY "${INFOFILE_BROCHURE_DRAWN}")
+
+# A picture from the brochure's folder, or the art tool's where the manifest
+# names none.
+function(infofile_brochure_picture var kind)
+  string(TOUPPER ${kind} upper)
+  if(INFOFILE_BROCHURE_PICTURE_${upper})
+    set(${var} "${INFOFILE_BROCHURE_DIR}/${INFOFILE_BROCHURE_PICTURE_${upper}}" PARENT_SCOPE)
+  else()
+    set(${var} "${INFOFILE_BROCHURE_DRAWN}/${kind}.png" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The brochure tool runs on the build machine. A cross-build (Windows) needs
+# one built for the build machine: given as INFOFILE_BROCHURE_TOOL, or built
+# here from this source tree with the build machine's own compiler.
+set(INFOFILE_BROCHURE_TOOL "" CACHE FILEPATH "infofile-brochure for the build machine (cross-builds only)")
+if(CMAKE_CROSSCOMPILING)
+  if(INFOFILE_BROCHURE_TOOL)
+    set(INFOFILE_BROCHURE_TOOL_COMMAND "${INFOFILE_BROCHURE_TOOL}")
+    set(INFOFILE_BROCHURE_TOOL_DEPENDS "${INFOFILE_BROCHURE_TOOL}")
+  else()
+    include(ExternalProject)
+    set(host_tools "${PROJECT_BINARY_DIR}/host-tools")
+    ExternalProject_Add(infofile_host_tools
+      SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+      BINARY_DIR "${host_tools}"
+      CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=OFF -DINFOFILE_BENCH=OFF
+      BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target infofile-brochure make_art
+      BUILD_ALWAYS ON
+      INSTALL_COMMAND ""
+      BUILD_BYPRODUCTS "${host_tools}/bin/infofile-brochure" "${host_tools}/bin/make_art")
+    set(INFOFILE_BROCHURE_TOOL_COMMAND "${host_tools}/bin/infofile-brochure")
+    set(INFOFILE_BROCHURE_TOOL_DEPENDS infofile_host_tools)
+    set(INFOFILE_ART_TOOL_COMMAND "${host_tools}/bin/make_art")
+    set(INFOFILE_ART_TOOL_DEPENDS infofile_host_tools)
+  endif()
+else()
+  set(INFOFILE_BROCHURE_TOOL_COMMAND infofile-brochure)
+  set(INFOFILE_BROCHURE_TOOL_DEPENDS infofile-brochure)
+  set(INFOFILE_ART_TOOL_COMMAND make_art)
+  set(INFOFILE_ART_TOOL_DEPENDS make_art)
+endif()

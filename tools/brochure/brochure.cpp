@@ -1,0 +1,1005 @@
+#include "tools/brochure/brochure.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include <libopenmpt/libopenmpt.h>
+
+#include "ui/codec.h"
+#include "ui/exception.h"
+#include "ui/font.h"
+
+// Contents: reading files, the manifest, pages of placed lines, pages
+// written as text and their layout, checking lines against the font and
+// the frame, pictures and music, and putting it all into the layout.
+
+namespace brochure {
+
+std::string Format(const Problem& p) {
+    return p.file + ":" + std::to_string(p.at.line) + ":" + std::to_string(p.at.column) + ": " + p.message;
+}
+
+const std::vector<std::string>& ColourNames() {
+    static const std::vector<std::string> names{"strip", "strip_inactive", "highlight",
+                                                "title_text", "title_text_inactive", "frame"};
+    return names;
+}
+
+const std::vector<PictureKind>& PictureKinds() {
+    static const std::vector<PictureKind> kinds{
+        {"background", 800, 600, false}, {"buttons", 600, 96, false},   {"credits", 32, 32, false},
+        {"icon", 32, 32, false},         {"icon_large", 256, 256, false},
+    };
+    return kinds;
+}
+
+bool ReadLimited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = "missing";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "not a file";
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        error = "unreadable: " + ec.message();
+        return false;
+    }
+    if (size > limit) {
+        error = "is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " a brochure's file may have";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "unreadable";
+        return false;
+    }
+    // At most one byte past the limit, should the file grow meanwhile.
+    out.assign(static_cast<std::size_t>(std::min(size, limit)) + 1, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    if (in.bad()) {
+        error = "unreadable";
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    if (out.size() > limit) {
+        error = "grew past the " + std::to_string(limit) + " bytes a brochure's file may have";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- characters
+
+// Reads one code point at s[i] and moves i past it; returns 0xFFFFFFFF for
+// bytes that are not UTF-8.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (n < 0 || i + static_cast<std::size_t>(n) >= s.size() + (n == 0 ? 1 : 0)) {
+        ++i;
+        return 0xFFFFFFFF;
+    }
+    char32_t cp = n == 0 ? c : (c & (0x3F >> n));
+    for (int k = 1; k <= n; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFFFFFF;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += n + 1;
+    return cp;
+}
+
+std::string describe(char32_t cp) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    return buf;
+}
+
+ui::TFont window_font(unsigned style) {
+    ui::TFont f;  // the window's font: "MS Sans Serif", 8 point
+    if (style & kBold) f.Style |= ui::fsBold;
+    if (style & kItalic) f.Style |= ui::fsItalic;
+    if (style & kUnderline) f.Style |= ui::fsUnderline;
+    return f;
+}
+
+// Reports every character of `text` the window font cannot draw; `at` is
+// where the text's first character is.
+void check_characters(std::string_view text, unsigned style, Position at, const std::string& file,
+                      std::vector<Problem>& problems) {
+    ui::FontEngine& fonts = ui::FontEngine::instance();
+    const ui::TFont font = window_font(style);
+    Position p = at;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = next_code_point(text, i);
+        if (cp == 0xFFFFFFFF) {
+            problems.push_back({file, p, "bytes that are not UTF-8"});
+        } else if (!fonts.can_draw(font, cp)) {
+            problems.push_back({file, p, "the window font cannot draw " + describe(cp)});
+        }
+        ++p.column;
+    }
+}
+
+int text_width(std::string_view text, unsigned style) {
+    ui::FontEngine& fonts = ui::FontEngine::instance();
+    const ui::TFont font = window_font(style);
+    return text.empty() ? 0 : fonts.text_width(font, text) + fonts.metrics(font).overhang;
+}
+
+int line_height(unsigned style) { return ui::FontEngine::instance().metrics(window_font(style)).height; }
+
+// ---------------------------------------------------------------- the manifest
+
+struct ManifestReader {
+    const JsonValue& root;
+    const std::string& file;
+    std::vector<Problem>& problems;
+
+    void problem(Position at, const std::string& message) { problems.push_back({file, at, message}); }
+
+    std::string text(const JsonValue& object, const char* key, bool required = true) {
+        const JsonValue* v = object.find(key);
+        if (!v) {
+            if (required) problem(object.at, std::string("no \"") + key + "\"");
+            return {};
+        }
+        if (!v->is_string()) {
+            problem(v->at, std::string("\"") + key + "\" must be a string");
+            return {};
+        }
+        if (required && v->text.empty()) problem(v->at, std::string("\"") + key + "\" is empty");
+        return v->text;
+    }
+
+    void unknown_members(const JsonValue& object, std::initializer_list<const char*> known, const std::string& where) {
+        for (std::size_t i = 0; i < object.members.size(); ++i) {
+            const std::string& key = object.members[i].first;
+            if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
+                problem(object.keys_at[i], "unknown " + where + " '" + key + "'");
+        }
+    }
+
+    // "#RRGGBB"
+    bool colour(const JsonValue& v, std::uint32_t& out) {
+        if (!v.is_string() || v.text.size() != 7 || v.text[0] != '#' ||
+            !std::all_of(v.text.begin() + 1, v.text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+            problem(v.at, "a colour is written \"#RRGGBB\"");
+            return false;
+        }
+        out = static_cast<std::uint32_t>(std::stoul(v.text.substr(1), nullptr, 16));
+        return true;
+    }
+
+    Manifest read() {
+        Manifest m;
+        if (!root.is_object()) {
+            problem(root.at, "the manifest must be a JSON object");
+            return m;
+        }
+        unknown_members(root, {"id", "name", "version", "title", "web_address", "credits_hint", "summary", "description",
+                               "sections", "colours", "pictures", "music", "package", "desktop_id"},
+                        "entry");
+        m.id = text(root, "id");
+        m.name = text(root, "name");
+        m.version = text(root, "version");
+        m.title = text(root, "title");
+        m.web_address = text(root, "web_address");
+        m.credits_hint = text(root, "credits_hint", false);
+        m.summary = text(root, "summary");
+        m.description = text(root, "description");
+        m.music = text(root, "music");
+        m.package = text(root, "package");
+        m.desktop_id = text(root, "desktop_id");
+        if (const JsonValue* v = root.find("music")) m.music_at = v->at;
+
+        // Names that end up in file names and package fields.
+        auto plain = [&](const std::string& value, const char* key, const char* allowed) {
+            const JsonValue* v = root.find(key);
+            if (!v || value.empty()) return;
+            for (char c : value)
+                if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(allowed, c)) {
+                    problem(v->at, std::string("\"") + key + "\" may hold only letters, digits and '" + allowed + "'");
+                    return;
+                }
+        };
+        plain(m.id, "id", "-");
+        plain(m.package, "package", "-");
+        plain(m.desktop_id, "desktop_id", ".-_");
+        plain(m.version, "version", ".");
+        if (!m.package.empty() && (std::isupper(static_cast<unsigned char>(m.package[0])) ||
+                                   std::any_of(m.package.begin(), m.package.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); })))
+            problem(root.find("package")->at, "\"package\" is written in lower case");
+        if (!m.desktop_id.empty() && std::count(m.desktop_id.begin(), m.desktop_id.end(), '.') < 2)
+            problem(root.find("desktop_id")->at, "\"desktop_id\" is a reversed domain name with at least three parts");
+        if (!m.music.empty() && (m.music.find('/') != std::string::npos || m.music.find('\\') != std::string::npos ||
+                                 m.music[0] == '.'))
+            problem(m.music_at, "\"music\" names a file in the brochure's own folder");
+
+        if (const JsonValue* v = root.find("web_address"); v && v->is_string() && !v->text.empty()) {
+            const std::string& a = v->text;
+            const auto scheme = a.find("://");
+            if (scheme != std::string::npos) {
+                std::string s = a.substr(0, scheme);
+                std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+                if (s != "http" && s != "https")
+                    problem(v->at, "the web address must be http or https, not '" + a.substr(0, scheme) + "'");
+                else if (scheme + 3 >= a.size())
+                    problem(v->at, "the web address names no host");
+            } else if (a.find(':') != std::string::npos) {
+                problem(v->at, "the web address must be http or https");
+            }
+            if (std::any_of(a.begin(), a.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
+                problem(v->at, "the web address has a space or control character");
+        }
+
+        const JsonValue* sections = root.find("sections");
+        if (!sections) {
+            problem(root.at, "no \"sections\"");
+        } else if (!sections->is_array() || sections->items.size() != 4) {
+            problem(sections->at, "\"sections\" must list exactly four sections, top to bottom");
+        } else {
+            for (std::size_t i = 0; i < 4; ++i) {
+                const JsonValue& s = sections->items[i];
+                if (!s.is_object()) {
+                    problem(s.at, "a section is an object with \"title\", \"hint\" and \"page\"");
+                    continue;
+                }
+                unknown_members(s, {"title", "hint", "page"}, "section entry");
+                m.sections[i].title = text(s, "title");
+                m.sections[i].hint = text(s, "hint", false);
+                m.sections[i].page = text(s, "page");
+                if (const JsonValue* p = s.find("page")) m.sections[i].page_at = p->at;
+            }
+        }
+
+        if (const JsonValue* colours = root.find("colours")) {
+            if (!colours->is_object()) {
+                problem(colours->at, "\"colours\" must be an object");
+            } else {
+                for (std::size_t i = 0; i < colours->members.size(); ++i) {
+                    const auto& [key, v] = colours->members[i];
+                    const auto& names = ColourNames();
+                    if (std::find(names.begin(), names.end(), key) == names.end()) {
+                        problem(colours->keys_at[i], "unknown colour '" + key + "'");
+                        continue;
+                    }
+                    std::uint32_t c = 0;
+                    if (colour(v, c)) m.colours[key] = c;
+                }
+                for (const std::string& name : ColourNames())
+                    if (!colours->find(name)) problem(colours->at, "no colour \"" + name + "\"");
+            }
+        } else {
+            problem(root.at, "no \"colours\"");
+        }
+
+        if (const JsonValue* pictures = root.find("pictures")) {
+            if (!pictures->is_object()) {
+                problem(pictures->at, "\"pictures\" must be an object");
+            } else {
+                for (std::size_t i = 0; i < pictures->members.size(); ++i) {
+                    const auto& [key, v] = pictures->members[i];
+                    const auto& kinds = PictureKinds();
+                    if (std::none_of(kinds.begin(), kinds.end(), [&](const PictureKind& k) { return key == k.name; })) {
+                        problem(pictures->keys_at[i], "unknown picture '" + key + "'");
+                        continue;
+                    }
+                    if (!v.is_string() || v.text.empty()) {
+                        problem(v.at, "a picture is given by its file name");
+                        continue;
+                    }
+                    m.pictures[key] = v.text;
+                    m.pictures_at[key] = v.at;
+                }
+            }
+        }
+        return m;
+    }
+};
+
+}  // namespace
+
+Manifest ReadManifest(std::string_view text, const std::string& file, std::vector<Problem>& problems) {
+    JsonValue root;
+    try {
+        root = ParseJson(text);
+    } catch (const JsonError& e) {
+        problems.push_back({file, e.at, e.message});
+        return {};
+    }
+    return ManifestReader{root, file, problems}.read();
+}
+
+// ---------------------------------------------------------------- pages written as text
+//
+//   # Heading            bold and underlined
+//   ## Heading           bold
+//   - item               starts a paragraph of its own
+//   text                 lines that follow each other make one paragraph
+//   (blank line)         more space before the next paragraph
+//   **bold** *italic* __underline__, \* for a plain star
+
+std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& file, std::vector<Problem>& problems) {
+    std::vector<Paragraph> out;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    unsigned style = 0;  // marks run on across the lines of one paragraph
+    Position style_opened[3];
+    bool in_paragraph = false;
+    int blank_lines = 0;
+    int line_no = 0;
+
+    auto close_paragraph = [&](Position at) {
+        static const char* const names[] = {"**", "*", "__"};
+        for (int k = 0; k < 3; ++k)
+            if (style & (1u << k)) {
+                problems.push_back({file, style_opened[k], std::string("mark '") + names[k] + "' is not closed in its paragraph"});
+                (void)at;
+            }
+        style = 0;
+        in_paragraph = false;
+    };
+
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool last = end == text.size();
+        start = end + 1;
+
+        std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos) {
+            if (in_paragraph) close_paragraph({line_no, 1});
+            if (!out.empty()) ++blank_lines;
+            if (last) break;
+            continue;
+        }
+        int column = static_cast<int>(first) + 1;
+        std::string_view rest = line.substr(first);
+        unsigned heading = 0;
+        bool item = false;
+        if (rest[0] == '#') {
+            std::size_t n = rest.find_first_not_of('#');
+            if (n == std::string_view::npos || rest[n] != ' ' || n > 2) {
+                problems.push_back({file, {line_no, column},
+                                    n > 2 && n != std::string_view::npos && rest[n] == ' '
+                                        ? "unknown mark '" + std::string(n, '#') + "': headings are '#' and '##'"
+                                        : std::string("a heading is '# ' or '## ' followed by its text")});
+                if (n == std::string_view::npos) n = rest.size();
+            }
+            heading = n == 1 ? (kBold | kUnderline) : kBold;
+            rest.remove_prefix(n);
+            column += static_cast<int>(n);
+            const std::size_t s = rest.find_first_not_of(' ');
+            column += static_cast<int>(s == std::string_view::npos ? rest.size() : s);
+            rest.remove_prefix(s == std::string_view::npos ? rest.size() : s);
+        } else if (rest.substr(0, 2) == "- ") {
+            item = true;
+        }
+
+        if (in_paragraph && (heading || item)) close_paragraph({line_no, column});
+        if (!in_paragraph) {
+            Paragraph p;
+            if (!out.empty()) p.gap_before = blank_lines > 0 ? blank_lines * kBlankLineGap : kParagraphGap;
+            out.push_back(std::move(p));
+            in_paragraph = true;
+            blank_lines = 0;
+        } else {
+            // A line that continues a paragraph joins it with a space.
+            Run space;
+            space.text = " ";
+            space.style = style;
+            space.at = {line_no, column};
+            out.back().runs.push_back(space);
+        }
+
+        Paragraph& p = out.back();
+        Run run;
+        run.style = style | heading;
+        run.at = {line_no, column};
+        auto flush = [&](int col) {
+            if (!run.text.empty()) p.runs.push_back(run);
+            run.text.clear();
+            run.style = style | heading;
+            run.at = {line_no, col};
+        };
+        for (std::size_t i = 0; i < rest.size();) {
+            const char c = rest[i];
+            const int col = column + static_cast<int>(i);
+            if (c == '\\') {
+                if (i + 1 < rest.size() && std::strchr("*_\\#-`~", rest[i + 1])) {
+                    run.text += rest[i + 1];
+                    i += 2;
+                } else {
+                    problems.push_back({file, {line_no, col}, "unknown mark '\\" + std::string(rest.substr(i + 1, 1)) +
+                                                                  "': a backslash keeps one of * _ \\ # - ` ~ plain"});
+                    ++i;
+                }
+                continue;
+            }
+            if (c == '*' || (c == '_' && i + 1 < rest.size() && rest[i + 1] == '_')) {
+                unsigned bit;
+                std::size_t len;
+                if (c == '*' && rest.substr(i, 3) == "***") {
+                    problems.push_back({file, {line_no, col}, "unknown mark '***': write bold and italic as '***' apart, **like *this***"});
+                    i += 3;
+                    continue;
+                }
+                if (c == '*' && rest.substr(i, 2) == "**") bit = kBold, len = 2;
+                else if (c == '*') bit = kItalic, len = 1;
+                else bit = kUnderline, len = 2;
+                flush(col);
+                const int k = bit == kBold ? 0 : bit == kItalic ? 1 : 2;
+                if (!(style & bit)) style_opened[k] = {line_no, col};
+                style ^= bit;
+                i += len;
+                run.style = style | heading;
+                run.at = {line_no, col + static_cast<int>(len)};
+                continue;
+            }
+            if (c == '`' || (c == '~' && i + 1 < rest.size() && rest[i + 1] == '~')) {
+                problems.push_back({file, {line_no, col}, std::string("unknown mark '") + (c == '`' ? "`" : "~~") +
+                                                              "': the marks are **bold**, *italic* and __underline__"});
+                i += c == '`' ? 1 : 2;
+                continue;
+            }
+            if (c == '\t') {
+                problems.push_back({file, {line_no, col}, "a tab: the page has no tab stops, use spaces"});
+                ++i;
+                continue;
+            }
+            // Whole characters, so the column count stays right.
+            std::size_t j = i;
+            next_code_point(rest, j);
+            run.text.append(rest.substr(i, j - i));
+            i = j;
+        }
+        flush(column + static_cast<int>(rest.size()));
+        // A heading is a paragraph of one line.
+        if (heading) close_paragraph({line_no, column});
+        if (last) break;
+    }
+    if (in_paragraph) close_paragraph({line_no, 1});
+    // Runs keep their place in the file for the checks; columns count characters.
+    return out;
+}
+
+std::vector<Line> LayOut(const std::vector<Paragraph>& paragraphs, int width) {
+    std::vector<Line> lines;
+    int top = kMargin;
+    bool first = true;
+    for (const Paragraph& p : paragraphs) {
+        if (!first) top += kLineStep + p.gap_before;
+        first = false;
+        // Words: pieces of runs between spaces, each piece keeping its style.
+        struct Piece {
+            std::string text;
+            unsigned style;
+            Position at;
+            bool space;
+        };
+        std::vector<Piece> pieces;
+        for (const Run& r : p.runs) {
+            std::size_t i = 0;
+            Position at = r.at;
+            while (i < r.text.size()) {
+                const bool space = r.text[i] == ' ';
+                std::size_t j = i;
+                while (j < r.text.size() && (r.text[j] == ' ') == space) ++j;
+                Piece piece{r.text.substr(i, j - i), r.style, at, space};
+                for (std::size_t k = i; k < j;) {
+                    next_code_point(r.text, k);
+                    ++at.column;
+                }
+                // Words that run on over two runs stay one word.
+                pieces.push_back(std::move(piece));
+                i = j;
+            }
+        }
+        // Lines as lists of pieces, filled word by word.
+        std::vector<Line> row;  // the current line's labels, one per style
+        int x = kMargin;
+        auto place = [&](const Piece& piece) {
+            if (!row.empty() && row.back().style == piece.style) {
+                row.back().text += piece.text;
+            } else {
+                Line l;
+                l.text = piece.text;
+                l.style = piece.style;
+                l.left = x;
+                l.top = top;
+                l.at = piece.at;
+                row.push_back(l);
+            }
+            Line& l = row.back();
+            l.width = text_width(l.text, l.style);
+            l.height = line_height(l.style);
+            x = l.left + text_width(l.text, l.style) - ui::FontEngine::instance().metrics(window_font(l.style)).overhang;
+        };
+        auto end_row = [&] {
+            // Trailing spaces take no room at the end of a line.
+            while (!row.empty()) {
+                Line& l = row.back();
+                while (!l.text.empty() && l.text.back() == ' ') l.text.pop_back();
+                if (!l.text.empty()) break;
+                row.pop_back();
+            }
+            for (Line& l : row) l.width = text_width(l.text, l.style);
+            lines.insert(lines.end(), row.begin(), row.end());
+            row.clear();
+            x = kMargin;
+        };
+        for (std::size_t i = 0; i < pieces.size();) {
+            // A word is the pieces up to the next space.
+            std::size_t j = i;
+            while (j < pieces.size() && !pieces[j].space) ++j;
+            if (j == i) {  // spaces
+                if (!row.empty()) place(pieces[i]);
+                ++i;
+                continue;
+            }
+            int word = 0;
+            for (std::size_t k = i; k < j; ++k) word += text_width(pieces[k].text, pieces[k].style);
+            const bool has_words = std::any_of(row.begin(), row.end(), [](const Line& l) {
+                return l.text.find_first_not_of(' ') != std::string::npos;
+            });
+            if (has_words && x + word > kMargin + width) {
+                end_row();
+                top += kLineStep;
+            }
+            for (std::size_t k = i; k < j; ++k) place(pieces[k]);
+            i = j;
+        }
+        end_row();
+    }
+    return lines;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- checking lines
+
+// The span a line's letters cover, without its leading and trailing spaces.
+std::pair<int, int> ink(const Line& l) {
+    const std::size_t first = l.text.find_first_not_of(' ');
+    if (first == std::string::npos) return {0, 0};
+    const std::size_t last = l.text.find_last_not_of(' ');
+    const int start = l.left + (first ? text_width(l.text.substr(0, first), l.style) : 0);
+    return {start, l.left + text_width(l.text.substr(0, last + 1), l.style)};
+}
+
+struct PageCheck {
+    const std::string& file;
+    std::vector<Problem>& problems;
+
+    // Every line inside the frame (left of the bar when the page scrolls),
+    // none on another, none beyond the bar's reach.
+    int check(const std::vector<Line>& lines) {
+        int bottom = 0;
+        for (const Line& l : lines) bottom = std::max(bottom, l.top + l.height);
+        const bool scrolls = bottom > kPageHeight;
+        const int right = scrolls ? kPageWidth - kScrollBarWidth : kPageWidth;
+        for (const Line& l : lines) {
+            check_characters(l.text, l.style, l.at, file, problems);
+            if (l.left < 0 || l.top < 0)
+                problems.push_back({file, l.at, "the line starts outside its page"});
+            else if (l.left + l.width > right)
+                problems.push_back({file, l.at, "the line is " + std::to_string(l.left + l.width - right) +
+                                                    " pixels wider than its page" + (scrolls ? " (left of the scroll bar)" : "")});
+            if (l.top + l.height > kPageHeight + kScrollReach)
+                problems.push_back({file, l.at, "the line is further down than the page's scroll bar reaches (" +
+                                                    std::to_string(kPageHeight + kScrollReach) + " pixels)"});
+        }
+        // Sorted by top, only neighbours a line high apart can meet.
+        std::vector<const Line*> order;
+        for (const Line& l : lines) order.push_back(&l);
+        std::sort(order.begin(), order.end(), [](const Line* a, const Line* b) { return a->top < b->top; });
+        for (std::size_t i = 0; i < order.size(); ++i)
+            for (std::size_t j = i + 1; j < order.size() && order[j]->top < order[i]->top + order[i]->height; ++j) {
+                const Line& a = *order[i];
+                const Line& b = *order[j];
+                // Only what is drawn counts: lines side by side on one visual
+                // line often share the room of a space.
+                const auto [a0, a1] = ink(a);
+                const auto [b0, b1] = ink(b);
+                if (a0 >= a1 || b0 >= b1) continue;
+                if (a0 < b1 && b0 < a1) {
+                    const Line& later = (b.at.line > a.at.line || (b.at.line == a.at.line && b.at.column > a.at.column)) ? b : a;
+                    const Line& other = &later == &a ? b : a;
+                    problems.push_back({file, later.at, "the line overlaps the one at " + std::to_string(other.at.line) + ":" +
+                                                            std::to_string(other.at.column)});
+                }
+            }
+        return bottom;
+    }
+};
+
+// A page of placed lines: the labels the window resource would hold.
+struct PlacedPage {
+    std::vector<Line> lines;
+    nlohmann::ordered_json labels = nlohmann::ordered_json::array();
+};
+
+PlacedPage read_placed_page(const JsonValue& root, const std::string& file, std::vector<Problem>& problems) {
+    PlacedPage page;
+    auto problem = [&](Position at, const std::string& m) { problems.push_back({file, at, m}); };
+    if (!root.is_array()) {
+        problem(root.at, "a page of placed lines is a list of labels");
+        return page;
+    }
+    for (const JsonValue& entry : root.items) {
+        if (!entry.is_object()) {
+            problem(entry.at, "a label is an object with \"class\" and \"properties\"");
+            continue;
+        }
+        bool ok = true;
+        for (std::size_t i = 0; i < entry.members.size(); ++i) {
+            const std::string& key = entry.members[i].first;
+            if (key != "name" && key != "class" && key != "properties") {
+                problem(entry.keys_at[i], "unknown entry '" + key + "'");
+                ok = false;
+            }
+        }
+        const JsonValue* cls = entry.find("class");
+        if (!cls || !cls->is_string()) {
+            problem(entry.at, "no \"class\"");
+            continue;
+        }
+        if (cls->text != "TLabel") {
+            problem(cls->at, "unknown control '" + cls->text + "': a page holds text lines (TLabel)");
+            continue;
+        }
+        if (const JsonValue* name = entry.find("name"); name && (!name->is_string() || name->text.empty())) {
+            problem(name->at, "\"name\" must be a string");
+            ok = false;
+        }
+        Line line;
+        line.at = entry.at;
+        const JsonValue* props = entry.find("properties");
+        if (!props || !props->is_object()) {
+            problem(props ? props->at : entry.at, "a label needs \"properties\"");
+            continue;
+        }
+        bool has_left = false, has_top = false;
+        for (std::size_t i = 0; i < props->members.size(); ++i) {
+            const auto& [key, v] = props->members[i];
+            const Position at = props->keys_at[i];
+            auto integer = [&](int& out) {
+                if (v.kind != JsonValue::Kind::Integer || v.integer < -32768 || v.integer > 32767) {
+                    problem(v.at, "'" + key + "' expects a whole number of pixels");
+                    ok = false;
+                    return false;
+                }
+                out = static_cast<int>(v.integer);
+                return true;
+            };
+            if (key == "Left") {
+                has_left = integer(line.left);
+            } else if (key == "Top") {
+                has_top = integer(line.top);
+            } else if (key == "Caption") {
+                if (!v.is_string()) {
+                    problem(v.at, "'Caption' expects a string");
+                    ok = false;
+                } else {
+                    line.text = v.text;
+                    line.at = {v.at.line, v.at.column + 1};
+                }
+            } else if (key == "Transparent" || key == "AutoSize") {
+                if (v.kind != JsonValue::Kind::Boolean || !v.boolean) {
+                    problem(v.at, "a page's line is always '" + key + "': true");
+                    ok = false;
+                }
+            } else if (key == "Font") {
+                if (!v.is_object()) {
+                    problem(v.at, "'Font' expects an object");
+                    ok = false;
+                    continue;
+                }
+                for (std::size_t k = 0; k < v.members.size(); ++k) {
+                    const auto& [fkey, fv] = v.members[k];
+                    if (fkey != "Style") {
+                        problem(v.keys_at[k], "unknown property 'Font." + fkey + "': a page's lines use the window font, bold, italic or underlined");
+                        ok = false;
+                        continue;
+                    }
+                    if (!fv.is_array()) {
+                        problem(fv.at, "'Font.Style' expects a list");
+                        ok = false;
+                        continue;
+                    }
+                    for (const JsonValue& s : fv.items) {
+                        if (s.is_string() && s.text == "fsBold") line.style |= kBold;
+                        else if (s.is_string() && s.text == "fsItalic") line.style |= kItalic;
+                        else if (s.is_string() && s.text == "fsUnderline") line.style |= kUnderline;
+                        else {
+                            problem(s.at, "unknown mark " + (s.is_string() ? "'" + s.text + "'" : std::string("(not a string)")) +
+                                              ": fsBold, fsItalic or fsUnderline");
+                            ok = false;
+                        }
+                    }
+                }
+            } else {
+                problem(at, "unknown property '" + key + "'");
+                ok = false;
+            }
+        }
+        if (!has_left || !has_top) {
+            problem(entry.at, "a label needs its \"Left\" and \"Top\"");
+            ok = false;
+        }
+        if (!ok) continue;
+        line.width = text_width(line.text, line.style);
+        line.height = line_height(line.style);
+        page.lines.push_back(line);
+        page.labels.push_back(ToJson(entry));
+    }
+    return page;
+}
+
+nlohmann::ordered_json label_for(const Line& l, const std::string& name) {
+    nlohmann::ordered_json props = nlohmann::ordered_json::object();
+    props["Left"] = l.left;
+    props["Top"] = l.top;
+    props["Caption"] = l.text;
+    props["Transparent"] = true;
+    if (l.style) {
+        auto styles = nlohmann::ordered_json::array();
+        if (l.style & kBold) styles.push_back("fsBold");
+        if (l.style & kItalic) styles.push_back("fsItalic");
+        if (l.style & kUnderline) styles.push_back("fsUnderline");
+        props["Font"] = {{"Style", styles}};
+    }
+    nlohmann::ordered_json label = nlohmann::ordered_json::object();
+    label["name"] = name;
+    label["class"] = "TLabel";
+    label["properties"] = props;
+    return label;
+}
+
+// ---------------------------------------------------------------- pictures and music
+
+bool check_picture(const std::filesystem::path& path, const std::string& shown, const PictureKind& kind,
+                   const std::string& file, Position at, std::vector<Problem>& problems) {
+    std::string bytes, error;
+    if (!ReadLimited(path, kMaxPictureBytes, bytes, error)) {
+        problems.push_back({file, at, "picture '" + shown + "': " + error});
+        return false;
+    }
+    const std::string ext = path.extension().string();
+    try {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        ui::Pixels px;
+        if (ext == ".png") px = ui::decode_png(data, bytes.size(), shown);
+        else if (ext == ".jpg" || ext == ".jpeg") px = ui::decode_jpeg(data, bytes.size(), shown);
+        else {
+            problems.push_back({file, at, "picture '" + shown + "': a picture is a .png or a .jpg"});
+            return false;
+        }
+        if (px.width != kind.width || px.height != kind.height) {
+            problems.push_back({file, at, "picture '" + shown + "' is " + std::to_string(px.width) + " x " +
+                                              std::to_string(px.height) + ", the " + kind.name + " must be " +
+                                              std::to_string(kind.width) + " x " + std::to_string(kind.height)});
+            return false;
+        }
+    } catch (const ui::Exception& e) {
+        problems.push_back({file, at, std::string("picture '") + shown + "': " + e.what()});
+        return false;
+    }
+    return true;
+}
+
+void check_music(const std::filesystem::path& path, const std::string& shown, const std::string& file, Position at,
+                 std::vector<Problem>& problems) {
+    std::string bytes, error;
+    if (!ReadLimited(path, kMaxMusicBytes, bytes, error)) {
+        problems.push_back({file, at, "music '" + shown + "': " + error});
+        return;
+    }
+    openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr);
+    if (!mod) {
+        problems.push_back({file, at, "music '" + shown + "': not a module the sound library can play"});
+        return;
+    }
+    if (openmpt_module_get_duration_seconds(mod) <= 0)
+        problems.push_back({file, at, "music '" + shown + "': the module plays nothing"});
+    openmpt_module_destroy(mod);
+}
+
+// ---------------------------------------------------------------- putting it together
+
+// Replaces every {"brochure": "key"} in the layout with the brochure's value.
+struct Filler {
+    const Manifest& m;
+    const std::array<nlohmann::ordered_json, 4>& pages;
+    const std::map<std::string, std::string>& picture_names;
+
+    static std::int64_t tcolor(std::uint32_t rgb) {
+        // The window's colours are 0x00BBGGRR.
+        return static_cast<std::int64_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+    }
+
+    nlohmann::ordered_json value(const std::string& key) const {
+        if (key == "title") return m.title;
+        if (key == "credits_hint") return m.credits_hint;
+        if (key == "web_address") return m.web_address;
+        if (key.starts_with("colours.")) {
+            auto it = m.colours.find(key.substr(8));
+            if (it != m.colours.end()) return tcolor(it->second);
+        }
+        if (key.starts_with("pictures.")) {
+            auto it = picture_names.find(key.substr(9));
+            if (it != picture_names.end()) return it->second;
+        }
+        if (key.starts_with("sections.") && key.size() > 11 && key[9] >= '0' && key[9] <= '3' && key[10] == '.') {
+            const int i = key[9] - '0';
+            const std::string what = key.substr(11);
+            if (what == "hint") return m.sections[i].hint;
+            if (what == "page") return pages[i];
+        }
+        throw ui::Exception("the window's layout asks for '" + key + "', which no brochure has");
+    }
+
+    void fill(nlohmann::ordered_json& j) const {
+        if (j.is_object()) {
+            if (j.size() == 1 && j.contains("brochure") && j["brochure"].is_string()) {
+                j = value(j["brochure"].get<std::string>());
+                return;
+            }
+            for (auto& [k, v] : j.items()) fill(v);
+        } else if (j.is_array()) {
+            for (auto& v : j) fill(v);
+        }
+    }
+};
+
+// The page controls of the layout, in the manifest's section order.
+constexpr const char* kPageControls[4] = {"LocalizacionScrollBox", "QueTraerScrollBox", "ProgramaScrollBox", "ConcursosScrollBox"};
+
+}  // namespace
+
+Built Build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn) {
+    Built b;
+    const std::string manifest_file = (dir / "brochure.json").string();
+    std::string text, error;
+    if (!ReadLimited(dir / "brochure.json", kMaxManifestBytes, text, error)) {
+        b.problems.push_back({manifest_file, {1, 1}, "the manifest is " + error});
+        return b;
+    }
+    b.manifest = ReadManifest(text, manifest_file, b.problems);
+    const Manifest& m = b.manifest;
+
+    // Pages.
+    std::array<nlohmann::ordered_json, 4> pages;
+    std::set<std::string> names;
+    for (int i = 0; i < 4; ++i) {
+        pages[i] = nlohmann::ordered_json::array();
+        const Section& s = m.sections[i];
+        if (s.page.empty()) continue;
+        const std::filesystem::path path = dir / s.page;
+        const std::string file = path.lexically_normal().string();
+        std::string page_text;
+        if (!ReadLimited(path, kMaxPageBytes, page_text, error)) {
+            b.problems.push_back({manifest_file, s.page_at, "page '" + s.page + "': " + error});
+            continue;
+        }
+        PageCheck check{file, b.problems};
+        const std::string ext = path.extension().string();
+        if (ext == ".json") {
+            JsonValue root;
+            try {
+                root = ParseJson(page_text);
+            } catch (const JsonError& e) {
+                b.problems.push_back({file, e.at, e.message});
+                continue;
+            }
+            PlacedPage placed = read_placed_page(root, file, b.problems);
+            b.page_heights[i] = check.check(placed.lines);
+            int n = 0;
+            for (auto& label : placed.labels) {
+                ++n;
+                if (!label.contains("name")) label["name"] = std::string(kPageControls[i]) + "Line" + std::to_string(n);
+                const std::string name = label["name"].get<std::string>();
+                if (!names.insert(name).second)
+                    b.problems.push_back({file, placed.lines[n - 1].at, "the name '" + name + "' is used twice"});
+                label.erase("class");  // put back first, in the order the loader reads
+                nlohmann::ordered_json ordered = {{"name", name}, {"class", "TLabel"}};
+                ordered["properties"] = label["properties"];
+                label = ordered;
+            }
+            pages[i] = std::move(placed.labels);
+        } else if (ext == ".txt") {
+            const std::vector<Paragraph> paragraphs = ReadPageText(page_text, file, b.problems);
+            std::vector<Line> lines = LayOut(paragraphs, kPageWidth - 2 * kMargin);
+            int bottom = 0;
+            for (const Line& l : lines) bottom = std::max(bottom, l.top + l.height);
+            // Too long for the frame: laid out again, left of the scroll bar.
+            if (bottom > kPageHeight) lines = LayOut(paragraphs, kPageWidth - kScrollBarWidth - 2 * kMargin);
+            b.page_heights[i] = check.check(lines);
+            int n = 0;
+            for (const Line& l : lines) {
+                const std::string name = std::string(kPageControls[i]) + "Line" + std::to_string(++n);
+                names.insert(name);
+                pages[i].push_back(label_for(l, name));
+            }
+        } else {
+            b.problems.push_back({manifest_file, s.page_at, "page '" + s.page + "': a page is a .txt (text) or a .json (placed lines)"});
+        }
+    }
+
+    // Section titles go on the buttons the art tool draws.
+    for (int i = 0; i < 4; ++i)
+        check_characters(m.sections[i].title, 0, {1, 1}, manifest_file, b.problems);
+    // The hints are drawn in the window font too.
+    if (!m.credits_hint.empty()) check_characters(m.credits_hint, 0, {1, 1}, manifest_file, b.problems);
+    for (int i = 0; i < 4; ++i) check_characters(m.sections[i].hint, 0, {1, 1}, manifest_file, b.problems);
+    check_characters(m.web_address, 0, {1, 1}, manifest_file, b.problems);
+
+    // Pictures: the brochure's own where given, else the drawn ones.
+    std::map<std::string, std::string> picture_names;
+    std::set<std::string> embedded{"InfofileForm.json", "quit.png"};
+    for (const PictureKind& kind : PictureKinds()) {
+        std::filesystem::path path;
+        std::string shown;
+        std::string file = manifest_file;
+        Position at{1, 1};
+        if (auto it = m.pictures.find(kind.name); it != m.pictures.end()) {
+            path = dir / it->second;
+            shown = it->second;
+            at = m.pictures_at.at(kind.name);
+        } else if (!drawn.empty()) {
+            path = drawn / (std::string(kind.name) + ".png");
+            shown = path.string();
+        } else {
+            b.problems.push_back({manifest_file, {1, 1}, std::string("no picture \"") + kind.name +
+                                                             "\", and the art tool did not draw one"});
+            continue;
+        }
+        if (!check_picture(path, shown, kind, file, at, b.problems)) continue;
+        std::string name = path.filename().string();
+        if (!embedded.insert(name).second) {
+            b.problems.push_back({file, at, "picture '" + shown + "': another file of the program has the name '" + name + "'"});
+            continue;
+        }
+        picture_names[kind.name] = name;
+        b.pictures[name] = path;
+    }
+    if (!m.music.empty()) check_music(dir / m.music, m.music, manifest_file, m.music_at, b.problems);
+
+    if (!b.problems.empty()) return b;
+
+    nlohmann::ordered_json layout;
+    try {
+        layout = nlohmann::ordered_json::parse(skeleton);
+        Filler{m, pages, picture_names}.fill(layout);
+    } catch (const std::exception& e) {
+        b.problems.push_back({"window/resource/InfofileForm.json", {1, 1}, e.what()});
+        return b;
+    }
+    nlohmann::ordered_json resource = nlohmann::ordered_json::object();
+    auto colour_setting = [&](const char* name) { return std::to_string(Filler::tcolor(m.colours.at(name))); };
+    resource["settings"] = {{"WebAddress", m.web_address},
+                            {"StripColor", colour_setting("strip")},
+                            {"StripInactiveColor", colour_setting("strip_inactive")},
+                            {"HighlightColor", colour_setting("highlight")}};
+    for (auto& [k, v] : layout.items()) resource[k] = v;
+    b.resource = std::move(resource);
+    return b;
+}
+
+}  // namespace brochure

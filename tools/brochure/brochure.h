@@ -1,0 +1,124 @@
+// A brochure: one folder holding everything a party's InfoFile shows.
+//
+//   brochure.json   the manifest: names, web address, the four sections,
+//                   colours, pictures, music, package and desktop ids
+//   pages/*.json    a page of hand-placed lines (what the window resource
+//                   holds for a page), or
+//   pages/*.txt     a page written as text, laid out here into lines
+//
+// Build() reads all of it, finds every problem at once, and turns it into
+// the window's resource: the window's layout (window/resource/) with the
+// brochure's texts, colours, pictures and pages put in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/brochure/json_reader.h"
+
+namespace brochure {
+
+// Files above these sizes are refused without being read.
+constexpr std::uintmax_t kMaxManifestBytes = 64 * 1024;
+constexpr std::uintmax_t kMaxPageBytes = 256 * 1024;
+constexpr std::uintmax_t kMaxPictureBytes = 8 * 1024 * 1024;
+constexpr std::uintmax_t kMaxMusicBytes = 32 * 1024 * 1024;
+
+// The page frame the window gives every section, and how a page is laid out in it.
+constexpr int kPageWidth = 544;
+constexpr int kPageHeight = 423;
+constexpr int kScrollBarWidth = 17;
+constexpr int kMargin = 8;
+constexpr int kLineStep = 16;      // from one line of a paragraph to the next
+constexpr int kParagraphGap = 8;   // added between paragraphs that follow each other
+constexpr int kBlankLineGap = 16;  // added for each blank line between them
+// The page's bar has 100 steps of 15 pixels.
+constexpr int kScrollReach = 1500;
+
+struct Problem {
+    std::string file;
+    Position at;
+    std::string message;
+};
+// "file:line:column: message"
+std::string Format(const Problem& p);
+
+struct Section {
+    std::string title;
+    std::string hint;
+    std::string page;  // relative to the folder
+    Position page_at;
+};
+
+struct Manifest {
+    std::string id, name, version, title, web_address, credits_hint, summary, description;
+    std::string music, package, desktop_id;
+    std::array<Section, 4> sections;
+    std::map<std::string, std::uint32_t> colours;     // name -> 0xRRGGBB
+    std::map<std::string, std::string> pictures;      // name -> file relative to the folder
+    std::map<std::string, Position> pictures_at;
+    Position music_at;
+};
+
+// The colours and pictures a manifest may name, and the size each picture must have.
+const std::vector<std::string>& ColourNames();
+struct PictureKind {
+    const char* name;
+    int width, height;
+    bool required;  // otherwise the art tool draws it from the manifest
+};
+const std::vector<PictureKind>& PictureKinds();
+
+// Reads a manifest's text; problems go to `problems` under `file`.
+Manifest ReadManifest(std::string_view text, const std::string& file, std::vector<Problem>& problems);
+
+// A page written as text, before layout: paragraphs of styled runs.
+enum Style : unsigned { kBold = 1, kItalic = 2, kUnderline = 4 };
+struct Run {
+    std::string text;  // UTF-8
+    unsigned style = 0;
+    Position at;       // where the run's first character is in the file
+};
+struct Paragraph {
+    std::vector<Run> runs;
+    int gap_before = 0;  // pixels above, after the paragraph before it
+};
+std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& file, std::vector<Problem>& problems);
+
+// One line of a page: what becomes a label.
+struct Line {
+    std::string text;
+    unsigned style = 0;
+    int left = 0, top = 0;
+    int width = 0, height = 0;
+    Position at;
+};
+// Wraps the paragraphs to `width` pixels in the window font, from the page's margins.
+std::vector<Line> LayOut(const std::vector<Paragraph>& paragraphs, int width);
+
+// The whole folder, checked and built.
+struct Built {
+    std::vector<Problem> problems;
+    Manifest manifest;
+    nlohmann::ordered_json resource;                        // meaningful only without problems
+    std::map<std::string, std::filesystem::path> pictures;  // embedded name -> file
+    // Per section: the page's height and whether it scrolls.
+    std::array<int, 4> page_heights{};
+};
+
+// `skeleton` is the window's layout; `drawn` is where the art tool put the
+// pictures the manifest does not name (empty: there are none).
+Built Build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn = {});
+
+// Reads a file whole, refusing one above `limit` bytes without reading it.
+// Returns false with `error` set.
+bool ReadLimited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error);
+
+}  // namespace brochure

@@ -1,0 +1,267 @@
+// infofile-brochure: checks, builds and previews a brochure folder.
+//
+//   infofile-brochure check DIR
+//       every problem at once, one a line as file:line:column: message;
+//       exit 1 if there is any
+//   infofile-brochure build DIR --out FILE [--drawn PICTURES]
+//       the check, then the window's resource with the brochure put in
+//       (what the program embeds); --drawn is where the art tool drew the
+//       pictures the manifest does not name
+//   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
+//       every page, and a page longer than its frame at each screenful, as
+//       PNGs, plus contact-sheet.png with all of them; --watch writes them
+//       again whenever a file of the brochure changes
+//   infofile-brochure pictures DIR
+//       the manifest's pictures that the art tool has to draw, one a line
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/brochure/brochure.h"
+#include "ui/exception.h"
+#include "ui/null_platform.h"
+#include "window/UnitInfoFile.h"
+
+bool brochure_tool_lookup(std::string_view name, const unsigned char** data, std::size_t* size);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string_view embedded(std::string_view name) {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (!brochure_tool_lookup(name, &data, &size)) throw ui::Exception(std::string(name) + " is not in the tool");
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+[[noreturn]] void usage(const std::string& problem) {
+    std::cerr << "infofile-brochure: " << problem << "\n"
+              << "usage: infofile-brochure check DIR\n"
+              << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
+              << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n"
+              << "       infofile-brochure pictures DIR\n";
+    std::exit(2);
+}
+
+bool report(const brochure::Built& b) {
+    for (const brochure::Problem& p : b.problems) std::cerr << brochure::Format(p) << "\n";
+    return b.problems.empty();
+}
+
+void write_png(const fs::path& file, const ui::Pixels& px) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(px.width) * px.height * 3);
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < px.width; ++x) {
+            const std::uint32_t c = px.at(x, y);
+            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * px.width + x) * 3];
+            p[0] = static_cast<std::uint8_t>(c >> 16);
+            p[1] = static_cast<std::uint8_t>(c >> 8);
+            p[2] = static_cast<std::uint8_t>(c);
+        }
+    png_image out{};
+    out.version = PNG_IMAGE_VERSION;
+    out.width = static_cast<png_uint_32>(px.width);
+    out.height = static_cast<png_uint_32>(px.height);
+    out.format = PNG_FORMAT_RGB;
+    // Speed over size: an author waits for these.
+    if (png_image_write_to_file(&out, file.c_str(), 0, rgb.data(), 0, nullptr) == 0)
+        throw ui::Exception(file.string() + ": " + out.message);
+    png_image_free(&out);
+}
+
+// Every page as the window shows it, and the contact sheet. Returns the number of pictures.
+int preview(const brochure::Built& b, const fs::path& out) {
+    fs::create_directories(out);
+    for (const auto& entry : fs::directory_iterator(out))
+        if (entry.path().extension() == ".png") fs::remove(entry.path());
+    std::map<std::string, std::string> bytes;
+    for (const auto& [name, path] : b.pictures) {
+        std::string data, error;
+        if (!brochure::ReadLimited(path, brochure::kMaxPictureBytes, data, error)) throw ui::Exception(path.string() + ": " + error);
+        bytes[name] = std::move(data);
+    }
+    bytes["quit.png"] = std::string(embedded("quit.png"));
+    const std::string resource = b.resource.dump();
+    ui::AssetLookup lookup = [&bytes](std::string_view name, const unsigned char** data, std::size_t* size) {
+        auto it = bytes.find(std::string(name));
+        if (it == bytes.end()) return false;
+        *data = reinterpret_cast<const unsigned char*>(it->second.data());
+        *size = it->second.size();
+        return true;
+    };
+    TInfofileForm form(nullptr, resource, lookup);
+    ui::NullPlatform platform;
+    form.AttachPlatform(&platform);
+    form.PaintAll();
+
+    std::vector<std::pair<std::string, ui::Pixels>> shots;
+    auto shoot = [&](const std::string& name) {
+        form.Update();
+        shots.emplace_back(name, form.GetSurface().to_pixels());
+        write_png(out / (name + ".png"), shots.back().second);
+    };
+    shoot("0-start");
+    using Click = void (TInfofileForm::*)(TInfofileForm::TObject*);
+    const std::pair<Click, ui::TFlatScrollBox* TInfofileForm::*> sections[4] = {
+        {&TInfofileForm::LocalizacionButtonClick, &TInfofileForm::LocalizacionScrollBox},
+        {&TInfofileForm::QueTraerButtonClick, &TInfofileForm::QueTraerScrollBox},
+        {&TInfofileForm::ProgramaButtonClick, &TInfofileForm::ProgramaScrollBox},
+        {&TInfofileForm::ConcursosButtonClick, &TInfofileForm::ConcursosScrollBox},
+    };
+    for (int i = 0; i < 4; ++i) {
+        (form.*sections[i].first)(nullptr);
+        form.AllButtonMouseLeave(nullptr);  // as after the pointer moved away
+        ui::TFlatScrollBox* page = form.*sections[i].second;
+        const std::string name = std::to_string(i + 1) + "-page";
+        shoot(name);
+        if (!form.Scrolls(page)) continue;
+        // One screenful further each time, until the last line shows.
+        ui::TFlatScrollbar* bar = page->ScrollBar();
+        const int screenful = (brochure::kPageHeight - 3) / 15;
+        const int last = std::min(100, (b.page_heights[i] - brochure::kPageHeight + 14) / 15);
+        for (int pos = screenful; pos < last + screenful; pos += screenful) {
+            const int p = std::min(pos, last);
+            bar->SetPosition(p);
+            form.FlatScrollBarScroll(bar, p);
+            shoot(name + "-at-" + std::to_string(p));
+            if (p == last) break;
+        }
+        bar->SetPosition(0);
+        form.FlatScrollBarScroll(bar, 0);
+    }
+
+    // Half size, three across, in the order above.
+    const int columns = 3, w = 401, h = 317, gap = 8;
+    const int rows = (static_cast<int>(shots.size()) + columns - 1) / columns;
+    ui::Pixels sheet;
+    sheet.width = columns * w + (columns + 1) * gap;
+    sheet.height = rows * h + (rows + 1) * gap;
+    sheet.argb.assign(static_cast<std::size_t>(sheet.width) * sheet.height, 0xFF303030u);
+    for (std::size_t k = 0; k < shots.size(); ++k) {
+        const ui::Pixels& s = shots[k].second;
+        const int ox = gap + static_cast<int>(k % columns) * (w + gap), oy = gap + static_cast<int>(k / columns) * (h + gap);
+        for (int y = 0; y < h && 2 * y < s.height; ++y)
+            for (int x = 0; x < w && 2 * x < s.width; ++x)
+                sheet.argb[static_cast<std::size_t>(oy + y) * sheet.width + ox + x] = s.at(2 * x, 2 * y);
+    }
+    write_png(out / "contact-sheet.png", sheet);
+    return static_cast<int>(shots.size()) + 1;
+}
+
+// What the folder holds: names, sizes and times, to see a save.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> state_of(const fs::path& dir) {
+    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> state;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        if (!it->is_regular_file(e)) continue;
+        state[it->path().string()] = {it->file_size(e), it->last_write_time(e)};
+    }
+    return state;
+}
+
+struct Options {
+    fs::path dir, out, drawn;
+    bool watch = false;
+};
+
+Options parse(int argc, char** argv, int first) {
+    Options o;
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--out") o.out = value();
+        else if (a == "--drawn") o.drawn = value();
+        else if (a == "--watch") o.watch = true;
+        else if (!a.empty() && a[0] == '-') usage("unknown option " + a);
+        else if (o.dir.empty()) o.dir = a;
+        else usage("one brochure folder at a time");
+    }
+    if (o.dir.empty()) usage("which brochure folder?");
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) usage("what to do?");
+    const std::string command = argv[1];
+    try {
+        if (command == "pictures") {
+            const Options o = parse(argc, argv, 2);
+            std::string text, error;
+            if (!brochure::ReadLimited(o.dir / "brochure.json", brochure::kMaxManifestBytes, text, error)) {
+                std::cerr << (o.dir / "brochure.json").string() << ":1:1: the manifest is " << error << "\n";
+                return 1;
+            }
+            std::vector<brochure::Problem> problems;
+            const brochure::Manifest m = brochure::ReadManifest(text, (o.dir / "brochure.json").string(), problems);
+            for (const auto& kind : brochure::PictureKinds())
+                if (!m.pictures.count(kind.name)) std::cout << kind.name << "\n";
+            return 0;
+        }
+        const Options o = parse(argc, argv, 2);
+        const std::string_view skeleton = embedded("InfofileForm.json");
+        if (command == "check") {
+            return report(brochure::Build(o.dir, skeleton, o.drawn)) ? 0 : 1;
+        }
+        if (command == "build") {
+            if (o.out.empty()) usage("build needs --out FILE");
+            const brochure::Built b = brochure::Build(o.dir, skeleton, o.drawn);
+            if (!report(b)) return 1;
+            // Written whole under another name first, so a build stopped
+            // halfway never leaves half a resource.
+            const fs::path part = o.out.string() + ".part";
+            {
+                std::ofstream f(part, std::ios::binary);
+                f << b.resource.dump(1) << "\n";
+                if (!f) throw ui::Exception("cannot write " + part.string());
+            }
+            fs::rename(part, o.out);
+            // The pictures the program embeds, for the build to pick up.
+            std::ofstream list(o.out.string() + ".pictures");
+            for (const auto& [name, path] : b.pictures) list << fs::absolute(path).string() << "\n";
+            return 0;
+        }
+        if (command == "preview") {
+            const fs::path out = o.out.empty() ? fs::path("preview") : o.out;
+            auto once = [&] {
+                const auto t0 = std::chrono::steady_clock::now();
+                const brochure::Built b = brochure::Build(o.dir, skeleton, o.drawn);
+                if (!report(b)) return false;
+                const int n = preview(b, out);
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+                std::cout << "wrote " << n << " pictures to " << out.string() << " in " << ms << " ms" << std::endl;
+                return true;
+            };
+            const bool ok = once();
+            if (!o.watch) return ok ? 0 : 1;
+            std::cout << "watching " << o.dir.string() << " (Ctrl+C to stop)" << std::endl;
+            auto state = state_of(o.dir);
+            for (;;) {
+                // Polled: well inside the 200 ms an author should wait, and
+                // the same on every system the tool builds on.
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                auto now = state_of(o.dir);
+                if (now == state) continue;
+                state = std::move(now);
+                once();
+            }
+        }
+        usage("unknown command '" + command + "'");
+    } catch (const std::exception& e) {
+        std::cerr << "infofile-brochure: " << e.what() << "\n";
+        return 1;
+    }
+}
