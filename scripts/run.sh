@@ -6,13 +6,28 @@
 # window manager: the pointer clicks through every section, screenshots of
 # each page and the music it played (out/music.wav) land in out/ (or
 # $INFOFILE_OUT).
+#
+# Another brochure: bash scripts/run.sh -DINFOFILE_BROCHURE=<folder>
+# (default brochures/kelvora-party-3), the same option CMake takes.
 set -euo pipefail
+brochure=brochures/kelvora-party-3
+for arg in "$@"; do
+    case $arg in
+        -DINFOFILE_BROCHURE=*) brochure=${arg#-DINFOFILE_BROCHURE=} ;;
+        *) echo "usage: bash scripts/run.sh [-DINFOFILE_BROCHURE=<folder>]" >&2; exit 2 ;;
+    esac
+done
+# A folder given from where the script was started.
+[[ $brochure == /* || -d $brochure ]] && brochure=$(cd "$brochure" && pwd)
 cd "$(dirname "$0")/.."
 repo=$PWD
+[ -f "$brochure/brochure.json" ] || { echo "run.sh: no brochure.json in $brochure" >&2; exit 2; }
 
 bash scripts/install-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=OFF -DINFOFILE_BENCH=OFF
+# Named every time: the build folder would otherwise keep the last one.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=OFF -DINFOFILE_BENCH=OFF \
+    -DINFOFILE_BROCHURE="$brochure"
 cmake --build build -j"$(nproc)"
 
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then

@@ -15,7 +15,9 @@ unset DISPLAY WAYLAND_DISPLAY
 status=0
 
 echo "== Build and test (Release) =="
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=ON >/dev/null
+# The tests look at the default brochure: named, as a build folder keeps the last one it was given.
+brochure=-DINFOFILE_BROCHURE=$PWD/brochures/kelvora-party-3
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=ON "$brochure" >/dev/null
 cmake --build build -j"$jobs"
 set +e  # a failing test must not stop the sanitizer run
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee build/ctest.log
@@ -23,7 +25,7 @@ set +e  # a failing test must not stop the sanitizer run
 set -e
 
 echo "== Build and test (AddressSanitizer + UndefinedBehaviorSanitizer) =="
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINFOFILE_SANITIZE=ON -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINFOFILE_SANITIZE=ON -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF "$brochure" >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -13,7 +13,7 @@ skip() {
 }
 
 # The brochure's names (its manifest), as the build passes them.
-package=${INFOFILE_PACKAGE:-infofile}
+brochure_package=${INFOFILE_PACKAGE:-infofile}
 desktop_id=${INFOFILE_DESKTOP_ID:-example.kelvoraparty.InfoFile}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/infofile-install-test.XXXXXX")
 scratch=$(cd "$scratch" && pwd -P)

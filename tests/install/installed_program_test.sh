@@ -9,7 +9,7 @@ cmake=$1 readelf=$2 build=$3 libdir=$4 decoy=$5
 prefix=$scratch/prefix
 install_into "$cmake" "$build" "$prefix"
 program=$prefix/bin/InfoFile
-sound_dir=$prefix/$libdir/$package
+sound_dir=$prefix/$libdir/$brochure_package
 [ -x "$program" ] || fail "no program at $program"
 [ -f "$sound_dir/libfmod.so" ] || fail "no sound library at $sound_dir/libfmod.so"
 

@@ -1,0 +1,199 @@
+// The brochure tool's readers and the text layout, on small texts.
+#include <gtest/gtest.h>
+
+#include "tools/brochure/brochure.h"
+#include "tools/brochure/json_reader.h"
+
+namespace {
+
+using brochure::Position;
+
+TEST(JsonReader, RemembersWhereEveryValueStarts) {
+    const brochure::JsonValue v = brochure::ParseJson("{\n  \"a\": [1,\n    \"é x\"],\n\t\"b\": {\"c\": true}}");
+    ASSERT_TRUE(v.is_object());
+    const brochure::JsonValue* a = v.find("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->at.line, 2);
+    EXPECT_EQ(a->at.column, 8);
+    EXPECT_EQ(a->items[1].at.line, 3);
+    EXPECT_EQ(a->items[1].at.column, 5);
+    EXPECT_EQ(a->items[1].text, "é x");
+    EXPECT_EQ(v.keys_at[1].line, 4);
+    EXPECT_EQ(v.keys_at[1].column, 2);
+    EXPECT_EQ(brochure::ToJson(v).dump(), R"({"a":[1,"é x"],"b":{"c":true}})");
+}
+
+TEST(JsonReader, ErrorsSayWhereAndWhat) {
+    struct Case {
+        std::string text;
+        int line, column;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{\"a\": 1,}", 1, 9, "expected a member's name in double quotes"},
+        {"[1 2]", 1, 4, "expected ',' or ']'"},
+        {"{\"a\": \"x", 1, 9, "a string is not closed"},
+        {"{\"a\": 1, \"a\": 2}", 1, 10, "'a' is given twice"},
+        {"\"a\nb\"", 1, 3, "a line break or control character inside a string"},
+        {"[\"\\q\"]", 1, 5, "unknown escape '\\q'"},
+        {"[1] x", 1, 5, "more text after the end of the document"},
+        {"", 1, 1, "the document ends where a value should be"},
+        {"99999999999999999999", 1, 1, "the number 99999999999999999999 is too large"},
+        {std::string(100, '['), 1, 66, "nested more than 64 deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            brochure::ParseJson(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const brochure::JsonError& e) {
+            EXPECT_EQ(e.message, c.message);
+            EXPECT_EQ(e.at.line, c.line);
+            EXPECT_EQ(e.at.column, c.column);
+        }
+    }
+}
+
+// The runs of a page written as text, as "style:text" (b, i, u), paragraphs apart.
+std::vector<std::vector<std::string>> runs_of(const std::vector<brochure::Paragraph>& ps) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& p : ps) {
+        out.emplace_back();
+        for (const auto& r : p.runs) {
+            std::string s;
+            if (r.style & brochure::kBold) s += 'b';
+            if (r.style & brochure::kItalic) s += 'i';
+            if (r.style & brochure::kUnderline) s += 'u';
+            out.back().push_back(s + ":" + r.text);
+        }
+    }
+    return out;
+}
+
+TEST(PageText, ParagraphsHeadingsAndMarks) {
+    std::vector<brochure::Problem> problems;
+    const auto ps = brochure::ReadPageText(
+        "# Title\n"
+        "Plain **bold** and *it\n"
+        "alic* __under__ \\*star\n"
+        "- item one\n"
+        "\n"
+        "\n"
+        "## Sub\n",
+        "p.txt", problems);
+    EXPECT_TRUE(problems.empty()) << brochure::Format(problems.front());
+    const std::vector<std::vector<std::string>> expected{
+        {"bu:Title"},
+        {":Plain ", "b:bold", ": and ", "i:it", "i: ", "i:alic", ": ", "u:under", ": *star"},
+        {":- item one"},
+        {"b:Sub"},
+    };
+    EXPECT_EQ(runs_of(ps), expected);
+    ASSERT_EQ(ps.size(), 4u);
+    // A paragraph that follows another directly is set a little apart; each
+    // blank line between them sets it a line further.
+    EXPECT_EQ(ps[1].gap_before, brochure::kParagraphGap);
+    EXPECT_EQ(ps[2].gap_before, brochure::kParagraphGap);
+    EXPECT_EQ(ps[3].gap_before, 2 * brochure::kBlankLineGap);
+    EXPECT_EQ(ps[1].runs[1].at.line, 2);
+    EXPECT_EQ(ps[1].runs[1].at.column, 9);
+}
+
+TEST(PageText, UnknownAndUnclosedMarksAreReportedWhereTheyAre) {
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a `code` b", "p.txt:1:3: unknown mark '`': the marks are **bold**, *italic* and __underline__"},
+        {"a ~~gone~~", "p.txt:1:3: unknown mark '~~': the marks are **bold**, *italic* and __underline__"},
+        {"### Deep", "p.txt:1:1: unknown mark '###': headings are '#' and '##'"},
+        {"#Title", "p.txt:1:1: a heading is '# ' or '## ' followed by its text"},
+        {"x \\q", "p.txt:1:3: unknown mark '\\q': a backslash keeps one of * _ \\ # - ` ~ plain"},
+        {"one **two\n\nthree", "p.txt:1:5: mark '**' is not closed in its paragraph"},
+        {"a\tb", "p.txt:1:2: a tab: the page has no tab stops, use spaces"},
+    };
+    for (const Case& c : cases) {
+        std::vector<brochure::Problem> problems;
+        brochure::ReadPageText(c.text, "p.txt", problems);
+        ASSERT_FALSE(problems.empty()) << c.text;
+        EXPECT_EQ(brochure::Format(problems.front()), c.problem) << c.text;
+    }
+}
+
+TEST(PageText, WrapsToTheWidthAtTheMarginsWithTheCompetitionPagesSpacing) {
+    std::vector<brochure::Problem> problems;
+    std::string long_paragraph;
+    for (int i = 0; i < 40; ++i) long_paragraph += "palabra **fuerte** ";
+    const auto ps = brochure::ReadPageText("# Demos\n" + long_paragraph + "\n\nfin", "p.txt", problems);
+    ASSERT_TRUE(problems.empty());
+    const int width = 300;
+    const auto lines = brochure::LayOut(ps, width);
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(lines[0].text, "Demos");
+    EXPECT_EQ(lines[0].top, brochure::kMargin);
+    EXPECT_EQ(lines[0].left, brochure::kMargin);
+    EXPECT_EQ(lines[1].top, brochure::kMargin + brochure::kLineStep + brochure::kParagraphGap);
+    int previous_top = lines[1].top;
+    int rows = 1;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const auto& l = lines[i];
+        EXPECT_LE(l.left + l.width, brochure::kMargin + width) << l.text;
+        if (lines[i + 1].top != l.top) {
+            EXPECT_NE(l.text.back(), ' ') << "a row ends in a space: '" << l.text << "'";
+        }
+        if (l.top != previous_top) {
+            EXPECT_EQ(l.top, previous_top + brochure::kLineStep);
+            previous_top = l.top;
+            ++rows;
+        }
+        // Bold pieces sit right after the plain ones on the same row.
+        if (i > 1 && lines[i - 1].top == l.top) {
+            EXPECT_EQ(l.left, lines[i - 1].left + lines[i - 1].width) << l.text;
+        }
+    }
+    EXPECT_GT(rows, 3);
+    // The row is full: the next word would not have fitted.
+    EXPECT_EQ(lines.back().text, "fin");
+    EXPECT_EQ(lines.back().top, previous_top + brochure::kLineStep + brochure::kBlankLineGap);
+}
+
+TEST(Manifest, ProblemsNameTheEntry) {
+    const std::string good = R"({
+  "id": "a-party", "name": "A", "version": "1.0", "title": "A!", "web_address": "https://a.example",
+  "summary": "s", "description": "d", "music": "m.it", "package": "a", "desktop_id": "example.a.App",
+  "sections": [{"title": "1", "page": "1.txt"}, {"title": "2", "page": "2.txt"},
+               {"title": "3", "page": "3.txt"}, {"title": "4", "page": "4.txt"}],
+  "colours": {"strip": "#000000", "strip_inactive": "#000000", "highlight": "#000000",
+              "title_text": "#FFFFFF", "title_text_inactive": "#FFFFFF", "frame": "#808080"}
+})";
+    std::vector<brochure::Problem> problems;
+    const brochure::Manifest m = brochure::ReadManifest(good, "b.json", problems);
+    EXPECT_TRUE(problems.empty()) << brochure::Format(problems.front());
+    EXPECT_EQ(m.colours.at("frame"), 0x808080u);
+    EXPECT_EQ(m.sections[3].page, "4.txt");
+
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"("https://a.example")", R"("file:///etc/passwd")", "b.json:2:81: the web address must be http or https, not 'file'"},
+        {R"("#808080")", R"("grey")", "b.json:7:83: a colour is written \"#RRGGBB\""},
+        {R"({"title": "4", "page": "4.txt"})", R"({"title": "4", "page": "4.txt", "x": 1})", "b.json:5:81: unknown section entry 'x'"},
+        {R"("package": "a")", R"("package": "A")", "b.json:3:67: \"package\" is written in lower case"},
+        {R"("music": "m.it")", R"("music": "../m.it")", "b.json:3:48: \"music\" names a file in the brochure's own folder"},
+        {R"("title": "A!", )", "", "b.json:1:1: no \"title\""},
+    };
+    for (const Case& c : cases) {
+        std::string text = good;
+        text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+        std::vector<brochure::Problem> found;
+        brochure::ReadManifest(text, "b.json", found);
+        ASSERT_FALSE(found.empty()) << c.to;
+        EXPECT_EQ(brochure::Format(found.front()), c.problem);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The brochure check: every planted fault is reported at its file, line and
+# column, all of them in one run, and a brochure with any fault is refused
+# by the build command too.
+#   check_test.sh <infofile-brochure> <default brochure folder>
+set -euo pipefail
+tool=$1 source=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-brochure-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A fresh copy of the default brochure for each case.
+fresh() {
+    rm -rf "$work/b"
+    cp -r "$source" "$work/b"
+}
+# edit <file> <python expression over s>: rewrites a file of the copy.
+edit() {
+    python3 - "$work/b/$1" "$2" <<'PY'
+import sys
+path, expr = sys.argv[1], sys.argv[2]
+s = open(path, encoding="utf-8", errors="surrogateescape").read()
+new = eval(expr)
+assert new != s, "the edit changed nothing"
+open(path, "w", encoding="utf-8", errors="surrogateescape").write(new)
+PY
+}
+
+fresh
+"$tool" check "$work/b" >"$work/out" 2>&1 || { cat "$work/out"; fail "the default brochure does not pass its check"; }
+[ ! -s "$work/out" ] || fail "the default brochure's check printed: $(cat "$work/out")"
+
+# name | file | edit | expected line of the report (a grep -E pattern)
+cases=(
+  "missing picture|brochure.json|s.replace('pictures/credits.png', 'pictures/gone.png')|brochure.json:[0-9]+:[0-9]+: picture 'pictures/gone.png': missing"
+  "picture of the wrong size|brochure.json|s.replace('pictures/credits.png', 'pictures/infofile-256.png')|brochure.json:[0-9]+:[0-9]+: picture 'pictures/infofile-256.png' is 256 x 256, the credits must be 32 x 32"
+  "unreadable picture|pictures/credits.png|'not a picture'|brochure.json:[0-9]+:[0-9]+: picture 'pictures/credits.png': .*"
+  "missing music|brochure.json|s.replace('\"invkp3.it\"', '\"gone.it\"')|brochure.json:[0-9]+:[0-9]+: music 'gone.it': missing"
+  "music that is no module|invkp3.it|'x' * 1000|brochure.json:[0-9]+:[0-9]+: music 'invkp3.it': not a module the sound library can play"
+  "character the font lacks|pages/programa.json|s.replace('Jueves, 4 de Abril', 'Jueves \u2713 4 de Abril')|pages/programa.json:2:[0-9]+: the window font cannot draw U\+2713"
+  "line wider than its page|pages/quetraer.json|s.replace('tendrás que traer,', 'tendrás que traer sin falta y con tiempo,')|pages/quetraer.json:2:[0-9]+: the line is [0-9]+ pixels wider than its page"
+  "scrolling line under the bar|pages/concursos.json|s.replace('\"Demoscene\"', '\"Demoscene' + ' x' * 120 + '\"')|pages/concursos.json:2:[0-9]+: the line is [0-9]+ pixels wider than its page \(left of the scroll bar\)"
+  "overlapping lines|pages/programa.json|s.replace('\"Top\": 24,', '\"Top\": 14,', 1)|pages/programa.json:3:[0-9]+: the line overlaps the one at 2:[0-9]+"
+  "unknown control|pages/quetraer.json|s.replace('\"class\": \"TLabel\"', '\"class\": \"TButton\"', 1)|pages/quetraer.json:2:[0-9]+: unknown control 'TButton'"
+  "unknown property|pages/quetraer.json|s.replace('\"Caption\"', '\"Captoin\"', 1)|pages/quetraer.json:2:[0-9]+: unknown property 'Captoin'"
+  "unknown mark|pages/quetraer.json|s.replace('[]', '[]', 1).replace('\"Transparent\": true}}', '\"Transparent\": true, \"Font\": {\"Style\": [\"fsBlink\"]}}}', 1)|pages/quetraer.json:2:[0-9]+: unknown mark 'fsBlink'"
+  "web address not http|brochure.json|s.replace('\"www.kelvoraparty.example\"', '\"ftp://kelvoraparty.example\"')|brochure.json:[0-9]+:[0-9]+: the web address must be http or https, not 'ftp'"
+  "javascript address|brochure.json|s.replace('\"www.kelvoraparty.example\"', '\"javascript:alert(1)\"')|brochure.json:[0-9]+:[0-9]+: the web address must be http or https"
+  "unknown manifest entry|brochure.json|s.replace('\"summary\"', '\"sumary\"')|brochure.json:[0-9]+:3: unknown entry 'sumary'"
+  "broken JSON|pages/programa.json|s.replace('\"Top\": 8,', '\"Top\": 8,,', 1)|pages/programa.json:2:[0-9]+: expected a member's name in double quotes"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r name file change expected <<<"$row"
+    fresh
+    edit "$file" "$change"
+    status=0
+    "$tool" check "$work/b" >"$work/out" 2>&1 || status=$?
+    [ "$status" = 1 ] || fail "$name: exit $status, expected 1; output: $(cat "$work/out")"
+    grep -qE "^$work/b/$expected" "$work/out" || fail "$name: no line like '$expected' in: $(cat "$work/out")"
+    status=0
+    "$tool" build "$work/b" --out "$work/built.json" >/dev/null 2>&1 || status=$?
+    [ "$status" = 1 ] || fail "$name: the build command went on (exit $status)"
+    [ ! -e "$work/built.json" ] || fail "$name: the build command wrote a resource"
+done
+
+# Every problem at once: three faults in three files, three lines.
+fresh
+edit brochure.json "s.replace('\"www.kelvoraparty.example\"', '\"ftp://x.example\"')"
+edit pages/quetraer.json "s.replace('\"Caption\"', '\"Captoin\"', 1)"
+edit pages/programa.json "s.replace('Jueves, 4 de Abril', 'Jueves \u2713')"
+"$tool" check "$work/b" >"$work/out" 2>&1 && fail "three faults passed the check"
+[ "$(grep -c . "$work/out")" = 3 ] || fail "expected the three problems, got: $(cat "$work/out")"
+
+# A file above its limit is refused from its size alone: a sparse page of
+# 1 GB would take a while to read, and is not read.
+fresh
+truncate -s 1G "$work/b/pages/programa.json"
+"$tool" check "$work/b" >"$work/out" 2>&1 && fail "a 1 GB page passed the check"
+grep -qE "brochure.json:[0-9]+:[0-9]+: page 'pages/programa.json': is 1073741824 bytes, more than the 262144 a brochure's file may have" "$work/out" ||
+    fail "the oversized page is not reported as such: $(cat "$work/out")"
+
+echo "brochure check: ${#cases[@]} planted faults reported at their place"
