@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the tests in two passes: every
 # test in a Release build (build/), then under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/) all but those labelled no-sanitize
-# (end-to-end, install and package, memcheck).
+# (end-to-end, install and package, memcheck); then the program built with
+# the second brochure (build-faro/), clicked through and packaged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,7 +36,21 @@ set +e
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 set -e
 
+echo "== The second brochure (brochures/faro-pixel-2027): built, clicked through, packaged =="
+cmake -S . -B build-faro -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=OFF -DINFOFILE_BENCH=OFF \
+    -DINFOFILE_BROCHURE="$PWD/brochures/faro-pixel-2027" >/dev/null
+second=passed
+if ! cmake --build build-faro -j"$jobs"; then
+    second=failed
+elif ! bash tests/brochure/click_through.sh build-faro; then
+    second=failed
+elif ! INFOFILE_PACKAGE=infofile-faro-pixel INFOFILE_DESKTOP_ID=example.faropixel.InfoFile \
+        bash tests/install/package_test.sh cmake cpack readelf build-faro 1.0.0; then
+    second=failed
+fi
+[ $second = passed ] || status=1
+
 # One closing line with the counts of both runs, from CTest's own summaries.
 summary() { grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
-echo "Release: $(summary build/ctest.log); sanitizers: $(summary build-asan/ctest.log)"
+echo "Release: $(summary build/ctest.log); sanitizers: $(summary build-asan/ctest.log); second brochure: $second"
 exit $status

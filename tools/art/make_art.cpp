@@ -1,6 +1,11 @@
-// make_art: draws every picture the program shows and writes it into assets/.
+// make_art: draws every picture the program shows.
 //
-//   make_art <assets-dir> [font-dir]
+//   make_art <assets-dir> <pictures-dir> [font-dir]
+//       the program's own quit glyph into <assets-dir>, and the default
+//       brochure's pictures into <pictures-dir>
+//   make_art --brochure <brochure-dir> <out-dir> [font-dir]
+//       the pictures a brochure's manifest does not name, from its section
+//       titles, colours and name, as <out-dir>/<kind>.png
 //
 // The output is byte-for-byte the same on every run: no time stamps, no
 // random numbers, integer DCT in the JPEG encoder.
@@ -19,6 +24,8 @@
 
 #include <png.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>  // jpeglib.h needs FILE first
 #include <jpeglib.h>
 
@@ -28,6 +35,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -505,12 +513,26 @@ Image to_image(const Canvas& c, int channels) {
 // 4. The pictures
 
 const Rgba kWhite = hex(0xFFFFFF);
-const Rgba kOrange = hex(0xFEB453);
-const Rgba kDarkOrange = hex(0xFDA039);
-const Rgba kPaleOrange = hex(0xFDE1AF);
-const Rgba kEmber = hex(0xD9731A);   // a deeper edge where #FDA039 is too light to read
 const Rgba kInk = hex(0x141414);     // "black" that is never the transparent key colour
 const Rgba kGhost = hex(0xF2F2F2);   // the emblem: just visible on white
+
+// A brochure's colours as the pictures use them. The default brochure's are
+// the orange ones; another brochure's come from its manifest.
+struct Palette {
+    Rgba strip;           // the band, the title strip
+    Rgba strip_inactive;  // the band's rim, the tabs' left part
+    Rgba highlight;       // dots, the tabs' right part, the icon's letters
+    Rgba ember;           // a deeper edge where strip_inactive is too light to read
+};
+const Palette kOrangePalette{hex(0xFEB453), hex(0xFDA039), hex(0xFDE1AF), hex(0xD9731A)};
+
+// What a brochure's pictures say: the emblem and logo letters and the four
+// section words in the strip's order (image 0 is the bottom section's).
+struct Lettering {
+    std::string emblem = "KP3";
+    std::string logo = "KP";
+    std::array<std::string, 4> words{"Concursos", "Localizacion", "Programa", "Que traer"};
+};
 
 struct Fonts {
     Font lettering;  // condensed bold oblique: tab words fit without squeezing
@@ -539,7 +561,7 @@ Path band_path() {
     return p;
 }
 
-Canvas background(const Fonts& fonts) {
+Canvas background(const Fonts& fonts, const Palette& pal, const Lettering& text) {
     Canvas c(kBgW, kBgH, kWhite);
     const int W = kBgW, H = kBgH, S = kBgSS;
 
@@ -559,7 +581,11 @@ Canvas background(const Fonts& fonts) {
         }
         Grid ring = subtract(fill(gear, W, H, S), fill(ellipse(ex, ey, 158, 158), W, H, S));
         c.paint(ring, kGhost, 0.7f);
-        Grid kp3 = fill(centred_text(fonts.bold, "KP3", 140, ex, ey), W, H, S);
+        // Squeezed where the letters would reach into the ring.
+        const double natural = centred_text(fonts.bold, text.emblem, 140, ex, ey).bounds().x1 -
+                               centred_text(fonts.bold, text.emblem, 140, ex, ey).bounds().x0;
+        const double squeeze = std::min(1.0, 310.0 / std::max(natural, 1.0));
+        Grid kp3 = fill(centred_text(fonts.bold, text.emblem, 140, ex, ey, squeeze), W, H, S);
         c.paint(kp3, kGhost);
     }
 
@@ -575,23 +601,23 @@ Canvas background(const Fonts& fonts) {
                 if (t <= 0.08) continue;
                 dots.add(ellipse(x, y, 5.2 * t, 5.2 * t));
             }
-        c.paint(fill(dots, W, H, S), kPaleOrange);
+        c.paint(fill(dots, W, H, S), pal.highlight);
     }
 
     // A thin pale line following the band's edge a little way out, then
     // the band with its darker rim.
     Grid band = fill(band_path(), W, H, S);
-    c.paint(stroke(grow(band, 9), 2.0), kPaleOrange);
-    c.paint(band, kOrange);
-    c.paint(stroke(band, 3.0), kDarkOrange);
+    c.paint(stroke(grow(band, 9), 2.0), pal.highlight);
+    c.paint(band, pal.strip);
+    c.paint(stroke(band, 3.0), pal.strip_inactive);
 
     // The event's logo, bottom right, under the link's hot spot.
     {
         Grid badge = fill(round_rect(749, 579, 797, 598, 6), W, H, S);
-        c.paint(badge, kDarkOrange);
-        c.paint(inner_edge(badge, 1.2), kEmber);
-        Grid kp = fill(centred_text(fonts.bold, "KP", 15, 773, 588.5), W, H, S);
-        c.paint(grow(kp, 1.0), kEmber);
+        c.paint(badge, pal.strip_inactive);
+        c.paint(inner_edge(badge, 1.2), pal.ember);
+        Grid kp = fill(centred_text(fonts.bold, text.logo, 15, 773, 588.5), W, H, S);
+        c.paint(grow(kp, 1.0), pal.ember);
         c.paint(kp, kWhite);
     }
     return c;
@@ -601,7 +627,7 @@ Canvas background(const Fonts& fonts) {
 
 constexpr int kTabW = 150, kTabH = 48, kTabSS = 8;
 
-Canvas tab(const Fonts& fonts, const std::string& word) {
+Canvas tab(const Fonts& fonts, const Palette& pal, const std::string& word) {
     const int W = kTabW, H = kTabH, S = kTabSS;
     Canvas c(W, H, kWhite);
 
@@ -615,17 +641,20 @@ Canvas tab(const Fonts& fonts, const std::string& word) {
     auto shade = [](Rgba base) {
         return [base](int, int y) { return mix(mix(base, kWhite, 0.22f), base, std::min(1.0f, (y + 0.5f) / 22.0f)); };
     };
-    c.paint(coverage(left), shade(kDarkOrange));
-    c.paint(coverage(right), shade(kPaleOrange));
+    c.paint(coverage(left), shade(pal.strip_inactive));
+    c.paint(coverage(right), shade(pal.highlight));
     // A bright seam along the slant.
     c.paint(intersect(stroke(left, 1.5), grow(right, 0.75)), kWhite, 0.7f);
-    c.paint(inner_edge(body, 1.2), kEmber);
+    c.paint(inner_edge(body, 1.2), pal.ember);
 
-    Grid letters = fill(centred_text(fonts.lettering, word, 21, 74, 24), W, H, S);
+    // A long word is squeezed to fit the tab rather than cut.
+    const Box natural = centred_text(fonts.lettering, word, 21, 74, 24).bounds();
+    const double squeeze = std::min(1.0, 140.0 / std::max(natural.x1 - natural.x0, 1.0));
+    Grid letters = fill(centred_text(fonts.lettering, word, 21, 74, 24, squeeze), W, H, S);
     Grid rim = grow(letters, 1.6);
     // A soft shadow down and to the right lifts the word off the tab.
     Canvas shadow(W, H, {0, 0, 0, 0});
-    shadow.paint(grow(fill(centred_text(fonts.lettering, word, 21, 75.5, 25.5), W, H, S), 1.6), kInk);
+    shadow.paint(grow(fill(centred_text(fonts.lettering, word, 21, 75.5, 25.5, squeeze), W, H, S), 1.6), kInk);
     shadow.blur(1.5);
     c.over(shadow, 0.45f);
     c.paint(rim, kInk);
@@ -636,11 +665,10 @@ Canvas tab(const Fonts& fonts, const std::string& word) {
 // The strip four images wide: image i at column i % 4, row i / 4. Each
 // image's bottom-left pixel is the transparent key colour, pure black,
 // which nothing else in the strip uses.
-Image button_strip(const Fonts& fonts) {
-    const std::array<std::string, 4> words{"Concursos", "Localizacion", "Programa", "Que traer"};
+Image button_strip(const Fonts& fonts, const Palette& pal, const Lettering& text) {
     Canvas strip(kTabW * 4, kTabH * 2, kWhite);
     for (int i = 0; i < 8; ++i) {
-        Canvas t = tab(fonts, words[i / 2]);
+        Canvas t = tab(fonts, pal, text.words[i / 2]);
         if (i % 2 == 1) t.blur(1.2);
         strip.blit(t, (i % 4) * kTabW, (i / 4) * kTabH);
     }
@@ -683,7 +711,7 @@ Image quit_glyph() {
 // A page with a folded corner and ".nfo" on it, designed on a 32-unit grid
 // and drawn at any size. Lines get thinner than a plain scale-up at large
 // sizes so the big icon looks drawn, not enlarged.
-Image nfo_icon(const Fonts& fonts, int size) {
+Image nfo_icon(const Fonts& fonts, const Palette& pal, int size) {
     const double u = size / 32.0;
     const int S = size <= 64 ? 16 : 4;
     const double line = size <= 64 ? 1.0 : u * 0.6;
@@ -696,17 +724,17 @@ Image nfo_icon(const Fonts& fonts, int size) {
     Grid sheet = fill(page, size, size, S);
     c.paint(sheet, kWhite);
     // The frame in the deeper orange: it has to stand out on the band too.
-    c.paint(inner_edge(sheet, line), kEmber);
+    c.paint(inner_edge(sheet, line), pal.ember);
 
     Path flap = polygon({P(29 - fold, 1), P(29 - fold, 1 + fold), P(29, 1 + fold)});
     Grid corner = fill(flap, size, size, S);
-    c.paint(corner, kDarkOrange);
-    c.paint(inner_edge(corner, line), kEmber);
+    c.paint(corner, pal.strip_inactive);
+    c.paint(inner_edge(corner, line), pal.ember);
 
     // Pale letters need a darker rim to read on white.
     Grid word = fill(centred_text(fonts.icon, ".nfo", 14 * u, 16 * u, 20 * u, 0.86), size, size, S);
-    c.paint(grow(word, line), kEmber);
-    c.paint(word, kPaleOrange);
+    c.paint(grow(word, line), pal.ember);
+    c.paint(word, pal.highlight);
     return to_image(c, 4);
 }
 
@@ -752,37 +780,115 @@ void write_jpeg(const Image& img, const std::filesystem::path& file, int quality
     std::fclose(f);
 }
 
+// The manifest's colours, section titles and name. Anything missing or
+// malformed is the brochure check's to report; here it falls back to the
+// default look so the check still gets pictures to look at.
+struct Brochure {
+    Palette palette = kOrangePalette;
+    Lettering text;
+};
+
+Rgba manifest_colour(const nlohmann::json& colours, const char* name, Rgba fallback) {
+    if (!colours.is_object() || !colours.contains(name) || !colours[name].is_string()) return fallback;
+    const std::string v = colours[name].get<std::string>();
+    if (v.size() != 7 || v[0] != '#') return fallback;
+    char* end = nullptr;
+    const unsigned long rgb = std::strtoul(v.c_str() + 1, &end, 16);
+    return *end ? fallback : hex(static_cast<std::uint32_t>(rgb));
+}
+
+Brochure read_brochure(const std::filesystem::path& dir) {
+    std::ifstream in(dir / "brochure.json", std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + (dir / "brochure.json").string());
+    // The check refuses a manifest this size anyway.
+    std::string text(64 * 1024 + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    const nlohmann::json m = nlohmann::json::parse(text, nullptr, false);
+    Brochure b;
+    const nlohmann::json colours = m.is_object() && m.contains("colours") ? m["colours"] : nlohmann::json();
+    b.palette.strip = manifest_colour(colours, "strip", b.palette.strip);
+    b.palette.strip_inactive = manifest_colour(colours, "strip_inactive", b.palette.strip_inactive);
+    b.palette.highlight = manifest_colour(colours, "highlight", b.palette.highlight);
+    b.palette.ember = mix(b.palette.strip_inactive, hex(0x000000), 0.22f);
+    if (m.is_object() && m.contains("name") && m["name"].is_string()) {
+        // The emblem: the first letter of each word of the name, up to three.
+        std::string initials;
+        const std::string name = m["name"].get<std::string>();
+        for (std::size_t i = 0; i < name.size() && initials.size() < 3; ++i)
+            if (name[i] != ' ' && (i == 0 || name[i - 1] == ' ')) initials += name[i];
+        if (!initials.empty()) {
+            b.text.emblem = initials;
+            b.text.logo = initials.substr(0, 2);
+        }
+    }
+    if (m.is_object() && m.contains("sections") && m["sections"].is_array() && m["sections"].size() == 4) {
+        // The strip's order: bottom section, top, third, second.
+        const int order[4] = {3, 0, 2, 1};
+        for (int i = 0; i < 4; ++i) {
+            const nlohmann::json& s = m["sections"][order[i]];
+            if (s.is_object() && s.contains("title") && s["title"].is_string()) b.text.words[i] = s["title"].get<std::string>();
+        }
+    }
+    return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make_art <assets-dir> [font-dir]\n");
+    const bool for_brochure = argc >= 2 && std::string(argv[1]) == "--brochure";
+    const int first = for_brochure ? 2 : 1;
+    if (argc - first < 2 || argc - first > 3) {
+        std::fprintf(stderr,
+                     "usage: make_art <assets-dir> <pictures-dir> [font-dir]\n"
+                     "       make_art --brochure <brochure-dir> <out-dir> [font-dir]\n");
         return 2;
     }
     try {
-        const std::filesystem::path dir = argv[1];
-        const std::filesystem::path font_dir = argc > 2 ? argv[2] : "/usr/share/fonts/truetype/dejavu";
-        std::filesystem::create_directories(dir);
+        const std::filesystem::path font_dir = argc - first > 2 ? argv[first + 2] : "/usr/share/fonts/truetype/dejavu";
         Fonts fonts{Font((font_dir / "DejaVuSansCondensed-BoldOblique.ttf").string()),
                     Font((font_dir / "DejaVuSans-BoldOblique.ttf").string()),
                     Font((font_dir / "DejaVuSansCondensed-Bold.ttf").string())};
-
         auto report = [](const std::filesystem::path& f) {
             std::printf("%-24s %8ju bytes\n", f.filename().c_str(), std::uintmax_t(std::filesystem::file_size(f)));
         };
-        write_jpeg(to_image(background(fonts), 3), dir / "fondo.jpg", 90);
-        report(dir / "fondo.jpg");
-        write_png(button_strip(fonts), dir / "botones.png");
-        report(dir / "botones.png");
+
+        if (for_brochure) {
+            const Brochure b = read_brochure(argv[first]);
+            const std::filesystem::path out = argv[first + 1];
+            std::filesystem::create_directories(out);
+            // Every kind is written, drawn or not, so the build always finds
+            // the files it was told about; the manifest's own take precedence.
+            for (const char* kind : {"background", "buttons", "credits", "icon", "icon_large"}) {
+                const std::filesystem::path file = out / (std::string(kind) + ".png");
+                const std::string k = kind;
+                if (k == "background") write_png(to_image(background(fonts, b.palette, b.text), 3), file);
+                else if (k == "buttons") write_png(button_strip(fonts, b.palette, b.text), file);
+                else if (k == "icon_large") write_png(nfo_icon(fonts, b.palette, 256), file);
+                else write_png(nfo_icon(fonts, b.palette, 32), file);
+            }
+            return 0;
+        }
+
+        const std::filesystem::path dir = argv[first];
+        const std::filesystem::path pictures = argv[first + 1];
+        std::filesystem::create_directories(dir);
+        std::filesystem::create_directories(pictures);
+        const Palette& pal = kOrangePalette;
+        const Lettering text;
+        write_jpeg(to_image(background(fonts, pal, text), 3), pictures / "fondo.jpg", 90);
+        report(pictures / "fondo.jpg");
+        write_png(button_strip(fonts, pal, text), pictures / "botones.png");
+        report(pictures / "botones.png");
         write_png(quit_glyph(), dir / "quit.png");
         report(dir / "quit.png");
-        Image icon = nfo_icon(fonts, 32);
-        write_png(icon, dir / "credits.png");
-        report(dir / "credits.png");
-        write_png(icon, dir / "infofile.png");
-        report(dir / "infofile.png");
-        write_png(nfo_icon(fonts, 256), dir / "infofile-256.png");
-        report(dir / "infofile-256.png");
+        Image icon = nfo_icon(fonts, pal, 32);
+        write_png(icon, pictures / "credits.png");
+        report(pictures / "credits.png");
+        write_png(icon, pictures / "infofile.png");
+        report(pictures / "infofile.png");
+        write_png(nfo_icon(fonts, pal, 256), pictures / "infofile-256.png");
+        report(pictures / "infofile-256.png");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_art: %s\n", e.what());
         return 1;

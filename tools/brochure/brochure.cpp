@@ -573,13 +573,16 @@ namespace {
 
 // ---------------------------------------------------------------- checking lines
 
-// The span a line's letters cover, without its leading and trailing spaces.
+// The span a line's letters take, without its leading and trailing spaces.
+// An italic line's lean over what follows is no overlap: the classic
+// renderer leans every italic run into the next one.
 std::pair<int, int> ink(const Line& l) {
     const std::size_t first = l.text.find_first_not_of(' ');
     if (first == std::string::npos) return {0, 0};
     const std::size_t last = l.text.find_last_not_of(' ');
-    const int start = l.left + (first ? text_width(l.text.substr(0, first), l.style) : 0);
-    return {start, l.left + text_width(l.text.substr(0, last + 1), l.style)};
+    const int lean = ui::FontEngine::instance().metrics(window_font(l.style)).overhang;
+    const int start = l.left + (first ? text_width(l.text.substr(0, first), l.style) - lean : 0);
+    return {start, l.left + text_width(l.text.substr(0, last + 1), l.style) - lean};
 }
 
 struct PageCheck {
