@@ -15,10 +15,13 @@
 //       the manifest's pictures that the art tool has to draw, one a line
 #include <png.h>
 
+#include <csetjmp>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -57,31 +60,59 @@ bool report(const brochure::Built& b) {
 }
 
 void write_png(const fs::path& file, const ui::Pixels& px) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(px.width) * px.height * 3);
-    for (int y = 0; y < px.height; ++y)
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(px.width) * 3);
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) throw ui::Exception("cannot write " + file.string());
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        throw ui::Exception("cannot write " + file.string());
+    }
+    png_init_io(png, f);
+    // Speed over size: an author waits for these, and throws them away.
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(px.width), static_cast<png_uint_32>(px.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < px.height; ++y) {
         for (int x = 0; x < px.width; ++x) {
             const std::uint32_t c = px.at(x, y);
-            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * px.width + x) * 3];
-            p[0] = static_cast<std::uint8_t>(c >> 16);
-            p[1] = static_cast<std::uint8_t>(c >> 8);
-            p[2] = static_cast<std::uint8_t>(c);
+            row[static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(c >> 16);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<std::uint8_t>(c >> 8);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<std::uint8_t>(c);
         }
-    png_image out{};
-    out.version = PNG_IMAGE_VERSION;
-    out.width = static_cast<png_uint_32>(px.width);
-    out.height = static_cast<png_uint_32>(px.height);
-    out.format = PNG_FORMAT_RGB;
-    // Speed over size: an author waits for these.
-    if (png_image_write_to_file(&out, file.c_str(), 0, rgb.data(), 0, nullptr) == 0)
-        throw ui::Exception(file.string() + ": " + out.message);
-    png_image_free(&out);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) throw ui::Exception("cannot write " + file.string());
+}
+
+// What the last preview wrote, so that watching rewrites only the pictures
+// a change touched: writing is most of a preview's time.
+using Written = std::map<std::string, ui::Pixels>;
+
+bool same(const ui::Pixels& a, const ui::Pixels& b) {
+    return a.width == b.width && a.height == b.height &&
+           std::equal(a.argb.begin(), a.argb.end(), b.argb.begin(), b.argb.end());
 }
 
 // Every page as the window shows it, and the contact sheet. Returns the number of pictures.
-int preview(const brochure::Built& b, const fs::path& out) {
+int preview(const brochure::Built& b, const fs::path& out, Written& written) {
     fs::create_directories(out);
-    for (const auto& entry : fs::directory_iterator(out))
-        if (entry.path().extension() == ".png") fs::remove(entry.path());
+    if (written.empty()) {
+        for (const auto& entry : fs::directory_iterator(out))
+            if (entry.path().extension() == ".png") fs::remove(entry.path());
+    }
+    Written now;
+    auto put = [&](const std::string& name, ui::Pixels px) {
+        auto it = written.find(name);
+        if (it == written.end() || !same(it->second, px) || !fs::exists(out / (name + ".png")))
+            write_png(out / (name + ".png"), px);
+        now[name] = std::move(px);
+    };
     std::map<std::string, std::string> bytes;
     for (const auto& [name, path] : b.pictures) {
         std::string data, error;
@@ -106,7 +137,7 @@ int preview(const brochure::Built& b, const fs::path& out) {
     auto shoot = [&](const std::string& name) {
         form.Update();
         shots.emplace_back(name, form.GetSurface().to_pixels());
-        write_png(out / (name + ".png"), shots.back().second);
+        put(name, shots.back().second);
     };
     shoot("0-start");
     using Click = void (TInfofileForm::*)(TInfofileForm::TObject*);
@@ -152,7 +183,11 @@ int preview(const brochure::Built& b, const fs::path& out) {
             for (int x = 0; x < w && 2 * x < s.width; ++x)
                 sheet.argb[static_cast<std::size_t>(oy + y) * sheet.width + ox + x] = s.at(2 * x, 2 * y);
     }
-    write_png(out / "contact-sheet.png", sheet);
+    put("contact-sheet", std::move(sheet));
+    // Pictures of screenfuls a shorter page no longer has.
+    for (const auto& [name, px] : written)
+        if (!now.count(name)) fs::remove(out / (name + ".png"));
+    written = std::move(now);
     return static_cast<int>(shots.size()) + 1;
 }
 
@@ -236,11 +271,12 @@ int main(int argc, char** argv) {
         }
         if (command == "preview") {
             const fs::path out = o.out.empty() ? fs::path("preview") : o.out;
+            Written written;
             auto once = [&] {
                 const auto t0 = std::chrono::steady_clock::now();
                 const brochure::Built b = brochure::Build(o.dir, skeleton, o.drawn);
                 if (!report(b)) return false;
-                const int n = preview(b, out);
+                const int n = preview(b, out, written);
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
                 std::cout << "wrote " << n << " pictures to " << out.string() << " in " << ms << " ms" << std::endl;
                 return true;
@@ -252,7 +288,7 @@ int main(int argc, char** argv) {
             for (;;) {
                 // Polled: well inside the 200 ms an author should wait, and
                 // the same on every system the tool builds on.
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 auto now = state_of(o.dir);
                 if (now == state) continue;
                 state = std::move(now);

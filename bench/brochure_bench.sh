@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The brochure tool's figures, against what an author should wait:
+#   the check of the default brochure               <= 100 ms
+#   the preview of all its pages                    <= 1 s
+#   rebuilding the program after one edited line    <= 20 s (2 cores)
+#
+#   bash bench/brochure_bench.sh <build dir> [runs]
+#
+# The first two run the built tool as an author does (a whole process,
+# fonts found through fontconfig); the medians and the slowest run are
+# printed. The third configures a build folder of its own (<build dir>-
+# rebuild-bench) on a copy of the second brochure, builds it once, then
+# edits one line of a page and times the rebuild of the program.
+set -euo pipefail
+build=$(realpath "${1:?usage: $0 <build dir> [runs]}")
+runs=${2:-20}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+tool=$build/bin/infofile-brochure
+work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-brochure-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# median and max of the numbers on stdin
+stats() { sort -n | awk '{ a[NR] = $1 } END { printf "median %d ms, slowest %d ms (%d runs)", a[int((NR + 1) / 2)], a[NR], NR }'; }
+
+judge() { # name value limit
+    if (($2 <= $3)); then echo "  $1: $2 ms <= $3 ms: met"; else echo "  $1: $2 ms > $3 ms: NOT met"; fi
+}
+
+echo "== check of brochures/kelvora-party-3"
+for _ in $(seq "$runs"); do
+    t0=$(now_ms)
+    "$tool" check "$repo/brochures/kelvora-party-3"
+    echo $(($(now_ms) - t0))
+done >"$work/check"
+echo "  $(stats <"$work/check")"
+judge "check, median" "$(sort -n "$work/check" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 100
+
+echo "== preview of every page of brochures/kelvora-party-3"
+for _ in $(seq $((runs / 4 + 1))); do
+    t0=$(now_ms)
+    "$tool" preview "$repo/brochures/kelvora-party-3" --out "$work/preview" >/dev/null
+    echo $(($(now_ms) - t0))
+done >"$work/preview-times"
+echo "  $(stats <"$work/preview-times") for $(ls "$work/preview" | wc -l) pictures"
+judge "preview, median" "$(sort -n "$work/preview-times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 1000
+
+echo "== rebuild after one edited line (brochures/faro-pixel-2027, -j2)"
+copy=$work/brochure
+cp -r "$repo/brochures/faro-pixel-2027" "$copy"
+rebuild=$build-rebuild-bench
+cmake -S "$repo" -B "$rebuild" -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=OFF -DINFOFILE_BENCH=OFF \
+    -DINFOFILE_BROCHURE="$copy" >/dev/null
+cmake --build "$rebuild" -j2 --target InfoFile >/dev/null
+sed -i '0,/^Every entry/s//Each and every entry/' "$copy/pages/compos.txt"
+t0=$(now_ms)
+cmake --build "$rebuild" -j2 --target InfoFile >/dev/null
+elapsed=$(($(now_ms) - t0))
+judge "rebuild" "$elapsed" 20000
+# The build folder points at the deleted copy: gone with it.
+rm -rf "$rebuild"
