@@ -68,10 +68,14 @@ if(CMAKE_CROSSCOMPILING)
   else()
     include(ExternalProject)
     set(host_tools "${PROJECT_BINARY_DIR}/host-tools")
+    # The cross-build's pkg-config settings would find the Windows
+    # libraries: the build machine's own configuration is used instead.
     ExternalProject_Add(infofile_host_tools
       SOURCE_DIR "${PROJECT_SOURCE_DIR}"
       BINARY_DIR "${host_tools}"
-      CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=OFF -DINFOFILE_BENCH=OFF
+      CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_LIBDIR --unset=PKG_CONFIG_PATH
+                        ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -DCMAKE_BUILD_TYPE=Release
+                        -DINFOFILE_TESTS=OFF -DINFOFILE_BENCH=OFF "-DINFOFILE_BROCHURE=${INFOFILE_BROCHURE_DIR}"
       BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target infofile-brochure make_art
       BUILD_ALWAYS ON
       INSTALL_COMMAND ""
