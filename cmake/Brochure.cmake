@@ -14,6 +14,11 @@ if(NOT EXISTS "${manifest}")
   message(FATAL_ERROR "INFOFILE_BROCHURE: no brochure.json in ${INFOFILE_BROCHURE_DIR}")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${manifest}")
+# The brochure tool's limit for a manifest, checked before reading it.
+file(SIZE "${manifest}" manifest_size)
+if(manifest_size GREATER 65536)
+  message(FATAL_ERROR "${manifest}: ${manifest_size} bytes, more than the 65536 a manifest may have")
+endif()
 file(READ "${manifest}" manifest_text)
 
 # A missing or malformed entry is the brochure tool's to explain, with its

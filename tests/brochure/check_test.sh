@@ -38,6 +38,7 @@ cases=(
   "missing music|brochure.json|s.replace('\"invkp3.it\"', '\"gone.it\"')|brochure.json:[0-9]+:[0-9]+: music 'gone.it': missing"
   "music that is no module|invkp3.it|'x' * 1000|brochure.json:[0-9]+:[0-9]+: music 'invkp3.it': not a module the sound library can play"
   "character the font lacks|pages/programa.json|s.replace('Jueves, 4 de Abril', 'Jueves \u2713 4 de Abril')|pages/programa.json:2:[0-9]+: the window font cannot draw U\+2713"
+  "hint the font cannot draw|brochure.json|s.replace('Scene rocks!!!', 'Scene rocks \u2713')|brochure.json:14:[0-9]+: the window font cannot draw U\+2713"
   "line wider than its page|pages/quetraer.json|s.replace('tendrás que traer,', 'tendrás que traer sin falta y con tiempo,')|pages/quetraer.json:2:[0-9]+: the line is [0-9]+ pixels wider than its page"
   "scrolling line under the bar|pages/concursos.json|s.replace('\"Demoscene\"', '\"Demoscene' + ' x' * 120 + '\"')|pages/concursos.json:2:[0-9]+: the line is [0-9]+ pixels wider than its page \(left of the scroll bar\)"
   "overlapping lines|pages/programa.json|s.replace('\"Top\": 24,', '\"Top\": 14,', 1)|pages/programa.json:3:[0-9]+: the line overlaps the one at 2:[0-9]+"

@@ -203,6 +203,8 @@ struct ManifestReader {
         m.package = text(root, "package");
         m.desktop_id = text(root, "desktop_id");
         if (const JsonValue* v = root.find("music")) m.music_at = v->at;
+        if (const JsonValue* v = root.find("credits_hint")) m.credits_hint_at = {v->at.line, v->at.column + 1};
+        if (const JsonValue* v = root.find("web_address")) m.web_address_at = {v->at.line, v->at.column + 1};
 
         // Names that end up in file names and package fields.
         auto plain = [&](const std::string& value, const char* key, const char* allowed) {
@@ -260,6 +262,10 @@ struct ManifestReader {
                 m.sections[i].title = text(s, "title");
                 m.sections[i].hint = text(s, "hint", false);
                 m.sections[i].page = text(s, "page");
+                // Texts start one column after their opening quote.
+                auto text_at = [](const JsonValue* v) { return v ? Position{v->at.line, v->at.column + 1} : Position{}; };
+                m.sections[i].title_at = text_at(s.find("title"));
+                m.sections[i].hint_at = text_at(s.find("hint"));
                 if (const JsonValue* p = s.find("page")) m.sections[i].page_at = p->at;
             }
         }
@@ -945,13 +951,14 @@ Built Build(const std::filesystem::path& dir, std::string_view skeleton, const s
         }
     }
 
-    // Section titles go on the buttons the art tool draws.
-    for (int i = 0; i < 4; ++i)
-        check_characters(m.sections[i].title, 0, {1, 1}, manifest_file, b.problems);
-    // The hints are drawn in the window font too.
-    if (!m.credits_hint.empty()) check_characters(m.credits_hint, 0, {1, 1}, manifest_file, b.problems);
-    for (int i = 0; i < 4; ++i) check_characters(m.sections[i].hint, 0, {1, 1}, manifest_file, b.problems);
-    check_characters(m.web_address, 0, {1, 1}, manifest_file, b.problems);
+    // Section titles go on the buttons the art tool draws, and the hints
+    // show in the window font.
+    for (int i = 0; i < 4; ++i) {
+        check_characters(m.sections[i].title, 0, m.sections[i].title_at, manifest_file, b.problems);
+        check_characters(m.sections[i].hint, 0, m.sections[i].hint_at, manifest_file, b.problems);
+    }
+    check_characters(m.credits_hint, 0, m.credits_hint_at, manifest_file, b.problems);
+    check_characters(m.web_address, 0, m.web_address_at, manifest_file, b.problems);
 
     // Pictures: the brochure's own where given, else the drawn ones.
     std::map<std::string, std::string> picture_names;

@@ -54,7 +54,7 @@ struct Section {
     std::string title;
     std::string hint;
     std::string page;  // relative to the folder
-    Position page_at;
+    Position title_at, hint_at, page_at;
 };
 
 struct Manifest {
@@ -64,7 +64,7 @@ struct Manifest {
     std::map<std::string, std::uint32_t> colours;     // name -> 0xRRGGBB
     std::map<std::string, std::string> pictures;      // name -> file relative to the folder
     std::map<std::string, Position> pictures_at;
-    Position music_at;
+    Position music_at, credits_hint_at, web_address_at;
 };
 
 // The colours and pictures a manifest may name, and the size each picture must have.

@@ -11,8 +11,6 @@
 //       every page, and a page longer than its frame at each screenful, as
 //       PNGs, plus contact-sheet.png with all of them; --watch writes them
 //       again whenever a file of the brochure changes
-//   infofile-brochure pictures DIR
-//       the manifest's pictures that the art tool has to draw, one a line
 #include <png.h>
 
 #include <csetjmp>
@@ -49,8 +47,7 @@ std::string_view embedded(std::string_view name) {
     std::cerr << "infofile-brochure: " << problem << "\n"
               << "usage: infofile-brochure check DIR\n"
               << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
-              << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n"
-              << "       infofile-brochure pictures DIR\n";
+              << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n";
     std::exit(2);
 }
 
@@ -233,19 +230,6 @@ int main(int argc, char** argv) {
     if (argc < 2) usage("what to do?");
     const std::string command = argv[1];
     try {
-        if (command == "pictures") {
-            const Options o = parse(argc, argv, 2);
-            std::string text, error;
-            if (!brochure::ReadLimited(o.dir / "brochure.json", brochure::kMaxManifestBytes, text, error)) {
-                std::cerr << (o.dir / "brochure.json").string() << ":1:1: the manifest is " << error << "\n";
-                return 1;
-            }
-            std::vector<brochure::Problem> problems;
-            const brochure::Manifest m = brochure::ReadManifest(text, (o.dir / "brochure.json").string(), problems);
-            for (const auto& kind : brochure::PictureKinds())
-                if (!m.pictures.count(kind.name)) std::cout << kind.name << "\n";
-            return 0;
-        }
         const Options o = parse(argc, argv, 2);
         const std::string_view skeleton = embedded("InfofileForm.json");
         if (command == "check") {
@@ -264,9 +248,6 @@ int main(int argc, char** argv) {
                 if (!f) throw ui::Exception("cannot write " + part.string());
             }
             fs::rename(part, o.out);
-            // The pictures the program embeds, for the build to pick up.
-            std::ofstream list(o.out.string() + ".pictures");
-            for (const auto& [name, path] : b.pictures) list << fs::absolute(path).string() << "\n";
             return 0;
         }
         if (command == "preview") {
