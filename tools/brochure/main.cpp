@@ -144,17 +144,19 @@ int preview(const brochure::Built& b, const fs::path& out, Written& written) {
         {&TInfofileForm::ProgramaButtonClick, &TInfofileForm::ProgramaScrollBox},
         {&TInfofileForm::ConcursosButtonClick, &TInfofileForm::ConcursosScrollBox},
     };
-    for (int i = 0; i < 4; ++i) {
-        (form.*sections[i].first)(nullptr);
+    int i = 0;
+    for (const auto& [click, page_field] : sections) {
+        ++i;
+        (form.*click)(nullptr);
         form.AllButtonMouseLeave(nullptr);  // as after the pointer moved away
-        ui::TFlatScrollBox* page = form.*sections[i].second;
-        const std::string name = std::to_string(i + 1) + "-page";
+        ui::TFlatScrollBox* page = form.*page_field;
+        const std::string name = std::to_string(i) + "-page";
         shoot(name);
         if (!form.Scrolls(page)) continue;
         // One screenful further each time, until the last line shows.
         ui::TFlatScrollbar* bar = page->ScrollBar();
         const int screenful = (brochure::kPageHeight - 3) / 15;
-        const int last = std::min(100, (b.page_heights[i] - brochure::kPageHeight + 14) / 15);
+        const int last = std::min(100, (b.page_heights[i - 1] - brochure::kPageHeight + 14) / 15);
         for (int pos = screenful; pos < last + screenful; pos += screenful) {
             const int p = std::min(pos, last);
             bar->SetPosition(p);
