@@ -2,9 +2,10 @@
 # The brochure tool's figures, against what an author should wait:
 #   the check of the default brochure               <= 100 ms
 #   the preview of all its pages                    <= 1 s
+#   preview --watch, from a save to the pictures    <= 200 ms
 #   rebuilding the program after one edited line    <= 20 s (2 cores)
 #
-#   bash bench/brochure_bench.sh <build dir> [runs]
+#   bash bench/brochure_bench.sh <build dir> [runs] [--no-rebuild]
 #
 # The first two run the built tool as an author does (a whole process,
 # fonts found through fontconfig); the medians and the slowest run are
@@ -17,7 +18,8 @@ runs=${2:-20}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 tool=$build/bin/infofile-brochure
 work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-brochure-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+watcher=""
+trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # median and max of the numbers on stdin
@@ -30,21 +32,47 @@ judge() { # name value limit
 echo "== check of brochures/kelvora-party-3"
 for _ in $(seq "$runs"); do
     t0=$(now_ms)
-    "$tool" check "$repo/brochures/kelvora-party-3"
+    /usr/bin/time -f '%U %S' -a -o "$work/check-cpu" "$tool" check "$repo/brochures/kelvora-party-3"
     echo $(($(now_ms) - t0))
 done >"$work/check"
 echo "  $(stats <"$work/check")"
+# On a machine shared with other builds the wall clock waits for a core;
+# the processor time says what the check itself costs.
+echo "  processor time: $(awk '{ print int(($1 + $2) * 1000) }' "$work/check-cpu" | stats)"
 judge "check, median" "$(sort -n "$work/check" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 100
 
 echo "== preview of every page of brochures/kelvora-party-3"
 for _ in $(seq $((runs / 4 + 1))); do
     t0=$(now_ms)
-    "$tool" preview "$repo/brochures/kelvora-party-3" --out "$work/preview" >/dev/null
+    /usr/bin/time -f '%U %S' -a -o "$work/preview-cpu" "$tool" preview "$repo/brochures/kelvora-party-3" --out "$work/preview" >/dev/null
     echo $(($(now_ms) - t0))
 done >"$work/preview-times"
 echo "  $(stats <"$work/preview-times") for $(ls "$work/preview" | wc -l) pictures"
+echo "  processor time: $(awk '{ print int(($1 + $2) * 1000) }' "$work/preview-cpu" | stats)"
 judge "preview, median" "$(sort -n "$work/preview-times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 1000
 
+echo "== preview --watch: from a saved line to the pictures written again"
+cp -r "$repo/brochures/kelvora-party-3" "$work/watched"
+: >"$work/watch-log"
+"$tool" preview "$work/watched" --out "$work/watch-out" --watch >>"$work/watch-log" 2>&1 &
+watcher=$!
+writes() { grep -c '^wrote ' "$work/watch-log" || true; }
+until [ "$(writes)" -ge 1 ]; do sleep 0.01; done
+: >"$work/watch-times"
+for n in 2 3 4 5 6; do
+    sleep 0.3
+    if [ $((n % 2)) = 0 ]; then word=enchufarlo; else word=enchufar; fi
+    sed -i "s/para poder enchufar\(lo\)\?\"/para poder $word\"/" "$work/watched/pages/quetraer.json"
+    t0=$(now_ms)
+    until [ "$(writes)" -ge $n ]; do sleep 0.005; done
+    echo $(($(now_ms) - t0)) >>"$work/watch-times"
+done
+kill "$watcher" 2>/dev/null || true
+watcher=""
+echo "  $(stats <"$work/watch-times")"
+judge "watch, median" "$(sort -n "$work/watch-times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 200
+
+[ "${3:-}" = --no-rebuild ] && exit 0
 echo "== rebuild after one edited line (brochures/faro-pixel-2027, -j2)"
 copy=$work/brochure
 cp -r "$repo/brochures/faro-pixel-2027" "$copy"

@@ -264,10 +264,12 @@ int main(int argc, char** argv) {
                 std::cout << "wrote " << n << " pictures to " << out.string() << " in " << ms << " ms" << std::endl;
                 return true;
             };
+            // Taken before the folder is read, so that a save during the
+            // first preview is not mistaken for what was previewed.
+            auto state = state_of(o.dir);
             const bool ok = once();
             if (!o.watch) return ok ? 0 : 1;
             std::cout << "watching " << o.dir.string() << " (Ctrl+C to stop)" << std::endl;
-            auto state = state_of(o.dir);
             for (;;) {
                 // Polled: well inside the 200 ms an author should wait, and
                 // the same on every system the tool builds on.
