@@ -296,7 +296,8 @@ struct ManifestReader {
                 problem(pictures->at, "\"pictures\" must be an object");
             } else {
                 for (std::size_t i = 0; i < pictures->members.size(); ++i) {
-                    const auto& [key, v] = pictures->members[i];
+                    const std::string& key = pictures->members[i].first;
+                    const JsonValue& v = pictures->members[i].second;
                     const auto& kinds = PictureKinds();
                     if (std::none_of(kinds.begin(), kinds.end(), [&](const PictureKind& k) { return key == k.name; })) {
                         problem(pictures->keys_at[i], "unknown picture '" + key + "'");
@@ -685,7 +686,8 @@ PlacedPage read_placed_page(const JsonValue& root, const std::string& file, std:
         }
         bool has_left = false, has_top = false;
         for (std::size_t i = 0; i < props->members.size(); ++i) {
-            const auto& [key, v] = props->members[i];
+            const std::string& key = props->members[i].first;
+            const JsonValue& v = props->members[i].second;
             const Position at = props->keys_at[i];
             auto integer = [&](int& out) {
                 if (v.kind != JsonValue::Kind::Integer || v.integer < -32768 || v.integer > 32767) {

@@ -79,7 +79,7 @@ private:
                     if (m.first == key) fail_at(key_at, "'" + key + "' is given twice");
                 expect(':', "':' after a member's name");
                 JsonValue member = value(depth + 1);
-                v.members.emplace_back(std::move(key), std::move(member));
+                v.members.push_back(JsonMember{std::move(key), std::move(member)});
                 v.keys_at.push_back(key_at);
                 space();
                 if (peek() == ',') {

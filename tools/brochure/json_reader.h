@@ -18,6 +18,8 @@ struct Position {
     int column = 1;
 };
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { Null, Boolean, Integer, Number, String, Array, Object };
     Kind kind = Kind::Null;
@@ -27,7 +29,7 @@ struct JsonValue {
     double number = 0;
     std::string text;  // a string's value, UTF-8
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;  // in file order
+    std::vector<JsonMember> members;  // in file order
     std::vector<Position> keys_at;                            // where each member's name starts
 
     bool is_string() const { return kind == Kind::String; }
@@ -35,6 +37,13 @@ struct JsonValue {
     bool is_array() const { return kind == Kind::Array; }
     // The member of that name, or nullptr.
     const JsonValue* find(std::string_view key) const;
+};
+
+// A member of an object: its name and value (a pair would need JsonValue
+// complete where it is still being declared).
+struct JsonMember {
+    std::string first;
+    JsonValue second;
 };
 
 struct JsonError {
