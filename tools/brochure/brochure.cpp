@@ -347,12 +347,11 @@ std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& fi
     int blank_lines = 0;
     int line_no = 0;
 
-    auto close_paragraph = [&](Position at) {
+    auto close_paragraph = [&] {
         static const char* const names[] = {"**", "*", "__"};
         for (int k = 0; k < 3; ++k)
             if (style & (1u << k)) {
                 problems.push_back({file, style_opened[k], std::string("mark '") + names[k] + "' is not closed in its paragraph"});
-                (void)at;
             }
         style = 0;
         in_paragraph = false;
@@ -370,7 +369,7 @@ std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& fi
 
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos) {
-            if (in_paragraph) close_paragraph({line_no, 1});
+            if (in_paragraph) close_paragraph();
             if (!out.empty()) ++blank_lines;
             if (last) break;
             continue;
@@ -398,7 +397,7 @@ std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& fi
             item = true;
         }
 
-        if (in_paragraph && (heading || item)) close_paragraph({line_no, column});
+        if (in_paragraph && (heading || item)) close_paragraph();
         if (!in_paragraph) {
             Paragraph p;
             if (!out.empty()) p.gap_before = blank_lines > 0 ? blank_lines * kBlankLineGap : kParagraphGap;
@@ -477,11 +476,10 @@ std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& fi
         }
         flush(column + static_cast<int>(rest.size()));
         // A heading is a paragraph of one line.
-        if (heading) close_paragraph({line_no, column});
+        if (heading) close_paragraph();
         if (last) break;
     }
-    if (in_paragraph) close_paragraph({line_no, 1});
-    // Runs keep their place in the file for the checks; columns count characters.
+    if (in_paragraph) close_paragraph();
     return out;
 }
 
