@@ -66,10 +66,13 @@ endfunction()
 # one built for the build machine: given as INFOFILE_BROCHURE_TOOL, or built
 # here from this source tree with the build machine's own compiler.
 set(INFOFILE_BROCHURE_TOOL "" CACHE FILEPATH "infofile-brochure for the build machine (cross-builds only)")
+set(INFOFILE_ART_TOOL "" CACHE FILEPATH "make_art for the build machine (cross-builds only, with INFOFILE_BROCHURE_TOOL)")
 if(CMAKE_CROSSCOMPILING)
   if(INFOFILE_BROCHURE_TOOL)
     set(INFOFILE_BROCHURE_TOOL_COMMAND "${INFOFILE_BROCHURE_TOOL}")
     set(INFOFILE_BROCHURE_TOOL_DEPENDS "${INFOFILE_BROCHURE_TOOL}")
+    set(INFOFILE_ART_TOOL_COMMAND "${INFOFILE_ART_TOOL}")
+    set(INFOFILE_ART_TOOL_DEPENDS "${INFOFILE_ART_TOOL}")
   else()
     include(ExternalProject)
     set(host_tools "${PROJECT_BINARY_DIR}/host-tools")
@@ -96,3 +99,13 @@ else()
   set(INFOFILE_ART_TOOL_COMMAND $<TARGET_FILE:make_art>)
   set(INFOFILE_ART_TOOL_DEPENDS make_art)
 endif()
+
+# The manifest's names for scripts that package the build (the Windows
+# folder and installer): `source <build>/brochure/brochure.env`.
+set(brochure_env "")
+foreach(entry ID NAME VERSION MUSIC PACKAGE DESKTOP_ID SUMMARY)
+  string(REPLACE "'" "'\\''" value "${INFOFILE_BROCHURE_${entry}}")
+  string(APPEND brochure_env "INFOFILE_BROCHURE_${entry}='${value}'\n")
+endforeach()
+string(APPEND brochure_env "INFOFILE_BROCHURE_DIR='${INFOFILE_BROCHURE_DIR}'\n")
+file(WRITE "${INFOFILE_BROCHURE_OUT}/brochure.env" "${brochure_env}")
