@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool imagemagick x11-utils desktop-file-utils python3
+  # the high-density end-to-end test sets Xft.dpi with xrdb
+  x11-xserver-utils
   # the faults test starves fontconfig and asks its lister what it finds after
   fontconfig
   # the end-to-end tests under Wayland: a headless compositor, pointer input, screenshots
