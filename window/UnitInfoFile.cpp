@@ -7,12 +7,6 @@ TInfofileForm* InfofileForm = nullptr;
 
 namespace {
 
-// Images of the button strip: each section's normal image; its highlight is the next one.
-constexpr int kConcursosImage = 0;
-constexpr int kLocalizacionImage = 2;
-constexpr int kProgramaImage = 4;
-constexpr int kQueTraerImage = 6;
-
 // A page longer than its frame scrolls this many pixels per step of its bar, upwards.
 constexpr int kScrollStep = 15;
 constexpr int kScrollDirection = -1;
@@ -63,7 +57,7 @@ void TInfofileForm::load(std::string_view resource, const ui::AssetLookup& asset
     highlight_color_ = color_setting(binding_, "HighlightColor");
 
     // Initial state: every button normal, no page shown.
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage, kProgramaImage);
+    set_glyphs(kNoSection);
     for (ui::TFlatScrollBox* page : pages()) {
         page->SetVisible(false);
         page->SetTransparent(true);
@@ -156,11 +150,35 @@ void TInfofileForm::register_handlers() {
 
 // ---------------------------------------------------------------- section buttons
 
-void TInfofileForm::set_glyphs(int concursos, int localizacion, int que_traer, int programa) {
-    ButtonImageList->GetBitmap(concursos, ConcursosButton->Glyph());
-    ButtonImageList->GetBitmap(localizacion, LocalizacionButton->Glyph());
-    ButtonImageList->GetBitmap(que_traer, QueTraerButton->Glyph());
-    ButtonImageList->GetBitmap(programa, ProgramaButton->Glyph());
+namespace {
+
+// One row per section, in the order the buttons get their images. Each
+// section's normal image is its row's; its highlight is the next one.
+struct Section {
+    ui::TFlatButton* TInfofileForm::*button;
+    int image;
+    ui::TFlatScrollBox* TInfofileForm::*page;
+};
+
+constexpr std::array<Section, 4> kSections{{
+    {&TInfofileForm::ConcursosButton, 0, &TInfofileForm::ConcursosScrollBox},
+    {&TInfofileForm::LocalizacionButton, 2, &TInfofileForm::LocalizacionScrollBox},
+    {&TInfofileForm::QueTraerButton, 6, &TInfofileForm::QueTraerScrollBox},
+    {&TInfofileForm::ProgramaButton, 4, &TInfofileForm::ProgramaScrollBox},
+}};
+
+constexpr std::size_t kConcursos = 0;
+constexpr std::size_t kLocalizacion = 1;
+constexpr std::size_t kQueTraer = 2;
+constexpr std::size_t kPrograma = 3;
+
+}  // namespace
+
+void TInfofileForm::set_glyphs(std::size_t lit) {
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+        const Section& section = kSections[i];
+        ButtonImageList->GetBitmap(section.image + (i == lit ? 1 : 0), (this->*section.button)->Glyph());
+    }
 }
 
 void TInfofileForm::show_page(ui::TFlatScrollBox* page) {
@@ -169,65 +187,31 @@ void TInfofileForm::show_page(ui::TFlatScrollBox* page) {
         p->SetVisible(p == page);
 }
 
-void TInfofileForm::ConcursosButtonClick(TObject*) {
-    set_glyphs(kConcursosImage + 1, kLocalizacionImage, kQueTraerImage, kProgramaImage);
-    show_page(ConcursosScrollBox);
+// The pointer over a section's button, or a button pressed: it lights up alone.
+void TInfofileForm::section_enter(std::size_t section) { set_glyphs(section); }
+
+void TInfofileForm::section_click(std::size_t section) {
+    set_glyphs(section);
+    show_page(this->*kSections[section].page);
 }
 
-void TInfofileForm::ConcursosButtonMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    set_glyphs(kConcursosImage + 1, kLocalizacionImage, kQueTraerImage, kProgramaImage);
-}
+// The pointer gone or the button released: every button back to normal.
+void TInfofileForm::section_leave() { set_glyphs(kNoSection); }
 
-void TInfofileForm::ConcursosButtonMouseMove(TObject*, TShiftState, int, int) {
-    set_glyphs(kConcursosImage + 1, kLocalizacionImage, kQueTraerImage, kProgramaImage);
-}
-
-void TInfofileForm::LocalizacionButtonClick(TObject*) {
-    set_glyphs(kConcursosImage, kLocalizacionImage + 1, kQueTraerImage, kProgramaImage);
-    show_page(LocalizacionScrollBox);
-}
-
-void TInfofileForm::LocalizacionButtonMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    set_glyphs(kConcursosImage, kLocalizacionImage + 1, kQueTraerImage, kProgramaImage);
-}
-
-void TInfofileForm::LocalizacionButtonMouseMove(TObject*, TShiftState, int, int) {
-    set_glyphs(kConcursosImage, kLocalizacionImage + 1, kQueTraerImage, kProgramaImage);
-}
-
-void TInfofileForm::QueTraerButtonClick(TObject*) {
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage + 1, kProgramaImage);
-    show_page(QueTraerScrollBox);
-}
-
-void TInfofileForm::QueTraerButtonMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage + 1, kProgramaImage);
-}
-
-void TInfofileForm::QueTraerButtonMouseMove(TObject*, TShiftState, int, int) {
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage + 1, kProgramaImage);
-}
-
-void TInfofileForm::ProgramaButtonClick(TObject*) {
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage, kProgramaImage + 1);
-    show_page(ProgramaScrollBox);
-}
-
-void TInfofileForm::ProgramaButtonMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage, kProgramaImage + 1);
-}
-
-void TInfofileForm::ProgramaButtonMouseMove(TObject*, TShiftState, int, int) {
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage, kProgramaImage + 1);
-}
-
-void TInfofileForm::AllButtonMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage, kProgramaImage);
-}
-
-void TInfofileForm::AllButtonMouseLeave(TObject*) {
-    set_glyphs(kConcursosImage, kLocalizacionImage, kQueTraerImage, kProgramaImage);
-}
+void TInfofileForm::ConcursosButtonClick(TObject*) { section_click(kConcursos); }
+void TInfofileForm::ConcursosButtonMouseDown(TObject*, TMouseButton, TShiftState, int, int) { section_enter(kConcursos); }
+void TInfofileForm::ConcursosButtonMouseMove(TObject*, TShiftState, int, int) { section_enter(kConcursos); }
+void TInfofileForm::LocalizacionButtonClick(TObject*) { section_click(kLocalizacion); }
+void TInfofileForm::LocalizacionButtonMouseDown(TObject*, TMouseButton, TShiftState, int, int) { section_enter(kLocalizacion); }
+void TInfofileForm::LocalizacionButtonMouseMove(TObject*, TShiftState, int, int) { section_enter(kLocalizacion); }
+void TInfofileForm::QueTraerButtonClick(TObject*) { section_click(kQueTraer); }
+void TInfofileForm::QueTraerButtonMouseDown(TObject*, TMouseButton, TShiftState, int, int) { section_enter(kQueTraer); }
+void TInfofileForm::QueTraerButtonMouseMove(TObject*, TShiftState, int, int) { section_enter(kQueTraer); }
+void TInfofileForm::ProgramaButtonClick(TObject*) { section_click(kPrograma); }
+void TInfofileForm::ProgramaButtonMouseDown(TObject*, TMouseButton, TShiftState, int, int) { section_enter(kPrograma); }
+void TInfofileForm::ProgramaButtonMouseMove(TObject*, TShiftState, int, int) { section_enter(kPrograma); }
+void TInfofileForm::AllButtonMouseUp(TObject*, TMouseButton, TShiftState, int, int) { section_leave(); }
+void TInfofileForm::AllButtonMouseLeave(TObject*) { section_leave(); }
 
 // ---------------------------------------------------------------- title strip, quit, link
 

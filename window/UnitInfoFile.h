@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -87,9 +88,15 @@ private:
     // The four pages, in the order the window first hides them.
     std::array<ui::TFlatScrollBox*, 4> pages() const;
     static bool longer_than_frame(const ui::TFlatScrollBox* page);
-    // Gives the four buttons their images, always in the same order.
-    void set_glyphs(int concursos, int localizacion, int que_traer, int programa);
+    // Gives the four buttons their images, always in the same order, the
+    // section numbered lit (in the table in the .cpp) highlighted.
+    static constexpr std::size_t kNoSection = 4;
+    void set_glyphs(std::size_t lit);
     void show_page(ui::TFlatScrollBox* page);
+    // What every section button does, whichever section it is.
+    void section_enter(std::size_t section);
+    void section_click(std::size_t section);
+    void section_leave();
 
     ui::TResourceBinding binding_;
 
