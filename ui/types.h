@@ -20,7 +20,21 @@ constexpr TColor clInfoBk = static_cast<TColor>(0xFF000018);
 constexpr TColor clInfoText = static_cast<TColor>(0xFF000017);
 
 // Resolves a colour to 0xFFRRGGBB for painting into a surface.
-std::uint32_t to_argb(TColor color);
+constexpr std::uint32_t to_argb(TColor color) {
+    auto c = static_cast<std::uint32_t>(color);
+    if ((c & 0xFF000000u) == 0xFF000000u) {
+        // The few system colours the program meets, in the classic scheme.
+        switch (c & 0xFF) {
+            case 0x08: return 0xFF000000;  // window text
+            case 0x0F: return 0xFFD4D0C8;  // button face
+            case 0x17: return 0xFF000000;  // hint text
+            case 0x18: return 0xFFFFFFE1;  // hint background
+            default: return 0xFF000000;
+        }
+    }
+    const std::uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
 
 struct TPoint {
     int x = 0;
