@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "ui/pixels.h"
 
@@ -17,5 +19,12 @@ Pixels decode_jpeg(const unsigned char* data, std::size_t size, const std::strin
 // A PNG picture with its alpha channel kept; pictures without alpha come out
 // opaque. Throws ui::Exception the same way as decode_jpeg.
 Pixels decode_png(const unsigned char* data, std::size_t size, const std::string& what);
+
+// Finds an embedded file (a picture) by name.
+using AssetLookup = std::function<bool(std::string_view name, const unsigned char** data, std::size_t* size)>;
+
+// Decodes an embedded picture by its file name's extension (.jpg, .png).
+// Throws ui::Exception when the program has no such picture.
+Pixels LoadPicture(std::string_view name, const AssetLookup& assets);
 
 }  // namespace ui

@@ -499,16 +499,6 @@ void load(TForm& form, std::string_view json_text, const AssetLookup& assets, TR
 
 }  // namespace
 
-Pixels LoadPicture(std::string_view name, const AssetLookup& assets) {
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
-    const std::string n(name);
-    if (!assets || !assets(name, &data, &size)) throw Exception("picture '" + n + "' is not in the program");
-    if (n.ends_with(".jpg") || n.ends_with(".jpeg")) return decode_jpeg(data, size, n);
-    if (n.ends_with(".png")) return decode_png(data, size, n);
-    throw Exception("picture '" + n + "': unknown kind of picture");
-}
-
 void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding) {
     try {
         load(form, json_text, assets, binding);

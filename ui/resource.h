@@ -12,12 +12,10 @@
 #include <string_view>
 #include <variant>
 
+#include "ui/codec.h"
 #include "ui/form.h"
 
 namespace ui {
-
-// Finds an embedded file (a picture) by name.
-using AssetLookup = std::function<bool(std::string_view name, const unsigned char** data, std::size_t* size)>;
 
 // What a window class offers its resource: handlers by name, fields to fill
 // with the controls of the same name, and the settings the resource defines
@@ -49,8 +47,5 @@ private:
 };
 
 void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding);
-
-// Decodes an embedded picture by its file name's extension (.jpg, .png).
-Pixels LoadPicture(std::string_view name, const AssetLookup& assets);
 
 }  // namespace ui
