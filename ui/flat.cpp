@@ -156,7 +156,7 @@ void TFlatScrollbar::mouse_down_event(TMouseButton button, TShiftState shift, in
         }
         case Part::Track: {
             const int track_y = y - TrackRect().top;
-            const double target = std::nearbyint(static_cast<double>(track_y) * 100.0 / TrackRect().height());
+            const double target = std::nearbyint(min_ + static_cast<double>(track_y) * (max_ - min_) / TrackRect().height());
             user_set(position_ < target ? position_ + large_change_ : position_ - large_change_);
             break;
         }
@@ -177,7 +177,7 @@ void TFlatScrollbar::mouse_move_event(TShiftState shift, int x, int y) {
             Invalidate();
             drag_thumb_top_ = top;
         }
-        const double pos = travel > 0 ? static_cast<double>(top) / travel * 100.0 : 0.0;
+        const double pos = travel > 0 ? min_ + static_cast<double>(top) / travel * (max_ - min_) : min_;
         user_set(static_cast<int>(std::nearbyint(pos)));
         return;
     }
@@ -281,11 +281,7 @@ TFlatScrollBox::TFlatScrollBox() {
     SetColor(clWhite);
     auto bar = std::make_unique<TFlatScrollbar>();
     scroll_bar_ = bar.get();
-    // The box's own handling moves the contents one pixel per unit.
-    scroll_bar_->OnScroll = [this](TObject*, int pos) {
-        ScrollBy(0, last_position_ - pos);
-        last_position_ = pos;
-    };
+    scroll_bar_->OnScroll = [this](TObject*, int pos) { FollowBar(pos, 1); };
     InsertControl(std::move(bar));
 }
 
@@ -294,6 +290,14 @@ void TFlatScrollBox::ScrollBy(int dx, int dy) {
     ShiftChildren(dx, dy);
     Realign();
     Invalidate();
+}
+
+bool TFlatScrollBox::FollowBar(int position, int step) {
+    if (position == last_position_) return false;
+    const int dy = (last_position_ - position) * step;
+    last_position_ = position;
+    ScrollBy(0, dy);
+    return true;
 }
 
 void TFlatScrollBox::Paint(Canvas& canvas) {

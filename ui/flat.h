@@ -192,13 +192,21 @@ public:
     // Moves the painted contents and every child by (dx, dy); aligned children
     // (the scroll bar) are put back in place.
     void ScrollBy(int dx, int dy);
+    // Moves the contents up `step` pixels for each unit the bar's position
+    // grew since the last call (down when it shrank). False, with nothing
+    // moved, when the position is the last one. The bar's own OnScroll does
+    // this with a step of one; a window that sets its own handler calls it
+    // with its step, so the box keeps the one last position.
+    bool FollowBar(int position, int step);
+    // The bar's position the contents were last moved to.
+    int LastPosition() const { return last_position_; }
     void Paint(Canvas& canvas) override;
     bool mouse_wheel_event(int notches, int x, int y) override;
 
 private:
     bool auto_size_ = false;
     TFlatScrollbar* scroll_bar_ = nullptr;
-    int last_position_ = 0;  // for the box's own scroll handling
+    int last_position_ = 0;
 };
 
 // The window's own caption strip: shows activation, drags the window.

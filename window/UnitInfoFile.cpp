@@ -7,9 +7,8 @@ TInfofileForm* InfofileForm = nullptr;
 
 namespace {
 
-// A page longer than its frame scrolls this many pixels per step of its bar, upwards.
+// A page longer than its frame scrolls this many pixels per step of its bar.
 constexpr int kScrollStep = 15;
-constexpr int kScrollDirection = -1;
 constexpr int kScrollMin = 0;
 constexpr int kScrollMax = 100;
 
@@ -63,8 +62,9 @@ void TInfofileForm::load(std::string_view resource, const ui::AssetLookup& asset
         page->SetTransparent(true);
     }
 
-    // A page longer than its frame keeps its bar, in the window's colours,
-    // moved by the window's own handler; the others lose theirs.
+    // A page longer than its frame keeps its bar, in the window's colours;
+    // the others lose theirs. The window's handler takes the place of the
+    // box's own: the same following, in larger steps, painted at once.
     for (std::size_t i = 0; i < pages().size(); ++i) {
         ui::TFlatScrollBox* page = pages()[i];
         ui::TFlatScrollbar* bar = page->ScrollBar();
@@ -106,10 +106,7 @@ bool TInfofileForm::longer_than_frame(const ui::TFlatScrollBox* page) {
 
 int TInfofileForm::LastScrollPosition(const ui::TFlatScrollBox* page) const {
     if (page == nullptr) page = ConcursosScrollBox;
-    const auto all = pages();
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i] == page) return last_scroll_position_[i];
-    return 0;
+    return page->LastPosition();
 }
 
 void TInfofileForm::register_handlers() {
@@ -248,10 +245,5 @@ void TInfofileForm::FlatScrollBarScroll(TObject* Sender, int ScrollPos) {
     while (i < all.size() && all[i]->ScrollBar() != Sender) ++i;
     if (i == all.size()) return;
     if (ScrollPos < kScrollMin || ScrollPos > kScrollMax) return;
-    int& last = last_scroll_position_[i];
-    if (ScrollPos == last) return;
-    const int dy = (ScrollPos - last) * kScrollDirection * kScrollStep;
-    last = ScrollPos;
-    all[i]->ScrollBy(0, dy);
-    all[i]->Repaint();
+    if (all[i]->FollowBar(ScrollPos, kScrollStep)) all[i]->Repaint();
 }

@@ -105,9 +105,7 @@ private:
     ui::TColor strip_inactive_color_ = 0;
     ui::TColor highlight_color_ = 0;
 
-    // One per page, in the order of pages(). Kept for the window's whole
-    // life, so a page keeps its offset while hidden.
-    std::array<int, 4> last_scroll_position_{};
+    // One per page, in the order of pages().
     std::array<bool, 4> scrolls_{};
 };
 
