@@ -32,6 +32,10 @@ struct TextMetrics {
     int overhang = 0;  // extra pixels a synthesised italic leans out to the right
 };
 
+// Not safe to call from two threads at once: it holds no lock, and its
+// faces and their caches are shared. The program keeps to one thread at a
+// time: the window is built on a start-up thread, which is joined before
+// the main thread paints; a new caller on another thread must do the same.
 class FontEngine {
 public:
     static FontEngine& instance();
