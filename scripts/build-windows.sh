@@ -4,14 +4,30 @@
 #   out/windows/win64/, out/windows/win32/   folders that run as they are,
 #       with LICENSE.txt and THIRD-PARTY-NOTICES.txt
 #   out/windows/InfoFile-<version>-win64-setup.exe, ...-win32-setup.exe
+# Another brochure: bash scripts/build-windows.sh -DINFOFILE_BROCHURE=<folder>
+# (default brochures/kelvora-party-3), the option CMake takes; its builds go
+# to build-windows/<id>/ and out/windows/<id>/, its installers are named
+# after its package and install under its name.
 # The cross-built libraries are cached outside the repo (INFOFILE_WINDOWS_CACHE,
 # default /var/cache/infofile-windows, or ~/.cache/infofile-windows for a
 # user other than root), keyed by their Debian source versions
 # and a hash of their recipe, so later runs only build the program.
 # Set INFOFILE_WINDOWS_ONLY_DEPS=1 to stop after the libraries.
 set -euo pipefail
+brochure=
+for arg in "$@"; do
+  case $arg in
+    -DINFOFILE_BROCHURE=*) brochure=${arg#-DINFOFILE_BROCHURE=} ;;
+    *) echo "usage: bash scripts/build-windows.sh [-DINFOFILE_BROCHURE=<folder>]" >&2; exit 2 ;;
+  esac
+done
+# A folder given from where the script was started.
+[ -n "$brochure" ] && brochure=$(cd "$brochure" && pwd)
 cd "$(dirname "$0")/.."
 repo=$PWD
+default_brochure=$repo/brochures/kelvora-party-3
+brochure=${brochure:-$default_brochure}
+[ -f "$brochure/brochure.json" ] || { echo "build-windows.sh: no brochure.json in $brochure" >&2; exit 2; }
 if [ "$(id -u)" -eq 0 ]; then default_cache=/var/cache/infofile-windows
 else default_cache=${XDG_CACHE_HOME:-$HOME/.cache}/infofile-windows; fi
 cache=${INFOFILE_WINDOWS_CACHE:-$default_cache}
@@ -94,23 +110,31 @@ done
 [ "${INFOFILE_WINDOWS_ONLY_DEPS:-0}" = 1 ] && exit 0
 
 # --- The program -----------------------------------------------------------
-version=$(sed -n 's/^project(InfoFile VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-out=$repo/out/windows
-mkdir -p "$out"
+# The default brochure keeps the places the tests and the README name.
+if [ "$brochure" = "$default_brochure" ]; then
+  out=$repo/out/windows builds=$repo/build-windows
+else
+  id=$(basename "$brochure")
+  out=$repo/out/windows/$id builds=$repo/build-windows/$id
+fi
+mkdir -p "$out" "$builds"
 for arch in x86_64 i686; do
   case $arch in x86_64) folder=win64 ;; i686) folder=win32 ;; esac
   host=$arch-w64-mingw32
-  build=$repo/build-windows/$folder
-  mkdir -p "$repo/build-windows"
-  echo "== Building InfoFile $version for $folder"
+  build=$builds/$folder
+  echo "== Building InfoFile ($(basename "$brochure")) for $folder"
   t0=$SECONDS
+  # The brochure is named every time: the build folder would keep the last one.
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/windows-toolchain.cmake" \
     -DINFOFILE_WINDOWS_ARCH=$arch -DINFOFILE_WINDOWS_PREFIX="$libs/$arch" \
-    -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF \
+    -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF -DINFOFILE_BROCHURE="$brochure" \
     -DINFOFILE_WINDOWS_FOLDER="$out/$folder" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" -j"$(nproc)"
+  # The manifest's names, as the build read them.
+  source "$build/brochure/brochure.env"
+  version=$INFOFILE_BROCHURE_VERSION
 
   # The folder that runs as it is: the program, its sound library and
   # music, the faces it falls back on, and every DLL they load that
@@ -118,11 +142,11 @@ for arch in x86_64 i686; do
   dest=$out/$folder
   rm -rf "$dest"
   mkdir -p "$dest"
-  cp "$build/bin/InfoFile.exe" "$build/bin/fmod.dll" "$build/bin/invkp3.it" \
+  cp "$build/bin/InfoFile.exe" "$build/bin/fmod.dll" "$build/bin/$INFOFILE_BROCHURE_MUSIC" \
      "$build/bin/sserife.fon" "$build/bin/DejaVuSans.ttf" \
      "$libs/$arch/bin/SDL2.dll" /usr/$host/lib/zlib1.dll /usr/$host/lib/libwinpthread-1.dll "$dest/"
   $host-strip --strip-unneeded "$dest"/*.exe "$dest"/*.dll
-  bash scripts/lib/windows-notices.sh "$srcdir" "$host" "$version" "$dest"
+  bash scripts/lib/windows-notices.sh "$srcdir" "$host" "$version" "$dest" "$INFOFILE_BROCHURE_MUSIC"
   # Any DLL named by the program or its libraries must be here or be Windows' own.
   for f in "$dest"/*.exe "$dest"/*.dll; do
     for dll in $($host-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'); do
@@ -138,15 +162,19 @@ for arch in x86_64 i686; do
 done
 
 # --- The installers ----------------------------------------------------------
+# Named after the brochure's package (InfoFile for the default one), and
+# installed under the brochure's name, so two brochures live side by side.
+if [ "$INFOFILE_BROCHURE_PACKAGE" = infofile ]; then app=InfoFile; else app=$INFOFILE_BROCHURE_NAME; fi
+setup_name=${app// /-}
 for folder in win64 win32; do
   echo "== Making the $folder installer"
   # The uninstaller removes exactly the files the folder ships.
   for f in "$out/$folder"/*; do printf 'Delete "$INSTDIR\\%s"\n' "$(basename "$f")"; done \
-    >"$repo/build-windows/$folder/uninstall-files.nsh"
-  makensis -V2 -DVERSION="$version" -DARCH=$folder -DSOURCE="$out/$folder" \
-    -DUNINSTALL_FILES="$repo/build-windows/$folder/uninstall-files.nsh" \
-    -DOUTFILE="$out/InfoFile-$version-$folder-setup.exe" \
-    -DICON="$repo/build-windows/$folder/app/InfoFile.ico" packaging/windows/installer.nsi
+    >"$builds/$folder/uninstall-files.nsh"
+  makensis -V2 -DVERSION="$version" -DARCH=$folder -DSOURCE="$out/$folder" -DAPP="$app" \
+    -DPUBLISHER="$INFOFILE_BROCHURE_NAME" -DUNINSTALL_FILES="$builds/$folder/uninstall-files.nsh" \
+    -DOUTFILE="$out/$setup_name-$version-$folder-setup.exe" \
+    -DICON="$builds/$folder/app/InfoFile.ico" packaging/windows/installer.nsi
 done
 echo "== Done in $((SECONDS - t_start)) s: $out"
 ls -l "$out"

@@ -1,5 +1,7 @@
 ; The InfoFile installer, one for each build. scripts/build-windows.sh passes:
-;   VERSION  the program's version
+;   VERSION  the brochure's version
+;   APP      the name it installs under (folder, Start menu, uninstall entry)
+;   PUBLISHER  who makes the brochure, for the uninstall entry
 ;   ARCH     win64 or win32, the build it installs
 ;   SOURCE   the folder out/windows/ARCH, installed as it is
 ;   UNINSTALL_FILES  an include of one Delete line per file of SOURCE
@@ -21,7 +23,6 @@
 !endif
 SetCompressor /SOLID lzma
 
-!define APP "InfoFile"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
 
 Name "${APP} ${VERSION}"
@@ -58,7 +59,7 @@ Section "InfoFile"
   CreateShortCut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\InfoFile.exe" "" "$INSTDIR\InfoFile.exe" 0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${APP}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Kelvora Party"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\InfoFile.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'

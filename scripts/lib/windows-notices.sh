@@ -6,13 +6,14 @@
 # the folder takes files from, so they cannot drift from the build.
 # Every file of the folder is named on one entry's "In this folder:" line; the
 # Windows tests check that nothing ships without one.
-#   windows-notices.sh SRCDIR HOST VERSION FOLDER
+#   windows-notices.sh SRCDIR HOST VERSION FOLDER MUSIC
 #     SRCDIR   the cached Debian sources (*.dsc and their tarballs)
 #     HOST     x86_64-w64-mingw32 or i686-w64-mingw32
 #     VERSION  InfoFile's version
 #     FOLDER   the folder to write into
+#     MUSIC    the brochure's music file in it
 set -euo pipefail
-src=$1 host=$2 version=$3 folder=$4
+src=$1 host=$2 version=$3 folder=$4 music=$5
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-notices.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -68,7 +69,7 @@ this folder it is in, its licence, and the full text its licence asks to
 be given with it.
 EOF
     entry "InfoFile $version" \
-        "InfoFile.exe, fmod.dll, invkp3.it, LICENSE.txt, THIRD-PARTY-NOTICES.txt" "MIT" <<EOF
+        "InfoFile.exe, fmod.dll, $music, LICENSE.txt, THIRD-PARTY-NOTICES.txt" "MIT" <<EOF
 The InfoFile developers' own work: see LICENSE.txt. The program links the
 libraries below into InfoFile.exe and fmod.dll; those parts stay under their
 own licences.
