@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/form.h"
 
 namespace ui {
 
@@ -10,13 +9,15 @@ TControl::TControl() = default;
 
 TControl::~TControl() {
     // Children first, so the form forgets them while their parent still exists.
-    // While the form itself is being destroyed, Form() no longer finds it (its
+    // While the form itself is being destroyed, Host() no longer finds it (its
     // own part is gone), so nothing is told to a half-destroyed dispatcher.
     children_.clear();
-    if (TForm* form = Form(); form && form != this) form->forget(this);
+    if (TControlHost* host = Host()) host->forget(this);
 }
 
 TForm* TControl::Form() { return parent_ ? parent_->Form() : nullptr; }
+
+TControlHost* TControl::Host() { return parent_ ? parent_->Host() : nullptr; }
 
 TControl* TControl::InsertControl(std::unique_ptr<TControl> child) {
     child->parent_ = this;
@@ -33,7 +34,7 @@ void TControl::DestroyControl(TControl* child) {
     if (it == children_.end()) return;
     child->Invalidate();
     // Told while still whole, so it can stop what a press started.
-    if (TForm* form = Form()) form->control_withdrawn(child);
+    if (TControlHost* host = Host()) host->control_withdrawn(child);
     std::unique_ptr<TControl> doomed = std::move(*it);
     children_.erase(it);
     doomed.reset();  // its destructor still finds the form through its parent
@@ -117,14 +118,14 @@ void TControl::SetVisible(bool visible) {
     if (visible_) Invalidate();
     visible_ = visible;
     if (visible_) Invalidate();
-    if (TForm* form = Form(); form && !visible) form->control_withdrawn(this);
+    if (TControlHost* host = Host(); host && !visible) host->control_withdrawn(this);
 }
 
 void TControl::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     Invalidate();
-    if (TForm* form = Form(); form && !enabled) form->control_withdrawn(this);
+    if (TControlHost* host = Host(); host && !enabled) host->control_withdrawn(this);
 }
 
 bool TControl::Showing() const {
@@ -174,23 +175,23 @@ void TControl::SetCaption(const std::string& caption) {
 }
 
 bool TControl::Focused() const {
-    const TForm* form = const_cast<TControl*>(this)->Form();
-    return form && form->FocusedControl() == this;
+    const TControlHost* host = const_cast<TControl*>(this)->Host();
+    return host && host->FocusedControl() == this;
 }
 
 void TControl::Invalidate() {
     if (!Showing()) return;
-    if (TForm* form = Form()) {
+    if (TControlHost* host = Host()) {
         TRect r = FormRect();
         // Clip to every parent: a scrolled-away child is not on screen.
         for (const TControl* c = parent_; c && c->parent_; c = c->parent_) r = r.intersect(c->FormRect());
-        form->InvalidateRect(r);
+        host->InvalidateRect(r);
     }
 }
 
 void TControl::Repaint() {
     Invalidate();
-    if (TForm* form = Form()) form->Update();
+    if (TControlHost* host = Host()) host->Update();
 }
 
 void TControl::Paint(Canvas&) {}

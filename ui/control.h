@@ -19,6 +19,26 @@
 namespace ui {
 
 class TForm;
+class TControl;
+
+// What a control needs from the window that holds it: to be forgotten, to
+// give up the pointer and the focus, to know whether it has the focus, and
+// to have its area repainted. The form implements it; controls see no more
+// of the form than this.
+class TControlHost {
+public:
+    // Called by a control going away.
+    virtual void forget(TControl* control) = 0;
+    // Called by a control being hidden, disabled or destroyed.
+    virtual void control_withdrawn(TControl* control) = 0;
+    virtual TControl* FocusedControl() const = 0;
+    virtual void InvalidateRect(const TRect& r) = 0;
+    // Repaints what was invalidated and presents it; returns what it repainted.
+    virtual std::vector<TRect> Update() = 0;
+
+protected:
+    ~TControlHost() = default;
+};
 
 class TObject {
 public:
@@ -59,6 +79,8 @@ public:
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return children_; }
     TControl* FindChild(const std::string& name) const;  // searches the whole subtree
     virtual TForm* Form();
+    // The window that holds the control, as much of it as a control uses.
+    virtual TControlHost* Host();
 
     // --- geometry (relative to the parent's client area)
     int Left() const { return left_; }
@@ -175,7 +197,6 @@ protected:
     bool transparent_ = false;
 
 private:
-    friend class TForm;
     TControl* parent_ = nullptr;
     std::vector<std::unique_ptr<TControl>> children_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

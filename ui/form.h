@@ -30,12 +30,13 @@
 
 namespace ui {
 
-class TForm : public TControl {
+class TForm : public TControl, public TControlHost {
 public:
     TForm();
     ~TForm() override;
 
     TForm* Form() override { return this; }
+    TControlHost* Host() override { return this; }
 
     // --- the window
     void SetClientSize(int width, int height);
@@ -57,7 +58,7 @@ public:
     std::uint64_t Now() const { return now_ms_; }
     TControl* HoveredControl() const { return hovered_; }
     TControl* CapturedControl() const { return captured_; }
-    TControl* FocusedControl() const { return focused_; }
+    TControl* FocusedControl() const override { return focused_; }
     void SetFocusedControl(TControl* control);
     TControl* ControlAt(int x, int y);
     TCursor CurrentCursor() const;
@@ -84,10 +85,10 @@ public:
     TRect HintRect() const { return hint_ ? hint_->rect : TRect{}; }
 
     // --- painting
-    void InvalidateRect(const TRect& r);
+    void InvalidateRect(const TRect& r) override;
     // Repaints what is dirty and returns the areas painted (already presented
     // when a platform is attached).
-    std::vector<TRect> Update();
+    std::vector<TRect> Update() override;
     const Surface& GetSurface() const { return surface_; }
     // Paints everything regardless of dirt (for screenshots and tests).
     void PaintAll();
@@ -108,8 +109,8 @@ public:
     bool TimerRunning() const { return !timers_.empty(); }
 
     // Called by controls going away, or being hidden or disabled.
-    void forget(TControl* control);
-    void control_withdrawn(TControl* control);
+    void forget(TControl* control) override;
+    void control_withdrawn(TControl* control) override;
 
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
