@@ -9,7 +9,7 @@ namespace ui {
 
 // ================================================================ the flat face
 
-void PaintFlatFace(Canvas& canvas, const TRect& r, const TFlatColors& colors, TFlatLook look) {
+void paint_flat_face(Canvas& canvas, const TRect& r, const TFlatColors& colors, TFlatLook look) {
     switch (look) {
         case TFlatLook::Down:
             canvas.fill_rect(r, to_argb(colors.down));
@@ -38,7 +38,7 @@ void TFlatButton::Paint(Canvas& canvas) {
     const TFlatLook look = Down() ? TFlatLook::Down : mouse_in_ && !pressed_ ? TFlatLook::Hot : TFlatLook::Normal;
     TFlatColors colors = colors_;
     colors.face = Color();
-    PaintFlatFace(canvas, ClientRect(), colors, look);
+    paint_flat_face(canvas, ClientRect(), colors, look);
     if (glyph_.Empty()) return;
     const Pixels& g = glyph_.GetPixels();
     const int shift = Down() ? 1 : 0;
@@ -268,11 +268,11 @@ TFlatLook TFlatScrollbar::look_of(Part part) const {
 
 void TFlatScrollbar::Paint(Canvas& canvas) {
     canvas.fill_rect(TrackRect(), to_argb(track_color_));
-    PaintFlatFace(canvas, UpArrowRect(), arrow_colors_, look_of(Part::Up));
-    PaintFlatFace(canvas, DownArrowRect(), arrow_colors_, look_of(Part::Down));
+    paint_flat_face(canvas, UpArrowRect(), arrow_colors_, look_of(Part::Up));
+    paint_flat_face(canvas, DownArrowRect(), arrow_colors_, look_of(Part::Down));
     draw_block_arrow(canvas, UpArrowRect(), true, pressed_ == Part::Up ? 1 : 0);
     draw_block_arrow(canvas, DownArrowRect(), false, pressed_ == Part::Down ? 1 : 0);
-    PaintFlatFace(canvas, ThumbRect(), thumb_colors_, look_of(Part::Thumb));
+    paint_flat_face(canvas, ThumbRect(), thumb_colors_, look_of(Part::Thumb));
 }
 
 // ================================================================ TFlatScrollBox

@@ -23,7 +23,7 @@ struct TFlatColors {
     bool operator==(const TFlatColors&) const = default;
 };
 enum class TFlatLook { Normal, Hot, Down };
-void PaintFlatFace(Canvas& canvas, const TRect& r, const TFlatColors& colors, TFlatLook look);
+void paint_flat_face(Canvas& canvas, const TRect& r, const TFlatColors& colors, TFlatLook look);
 
 // Button behaviour, one row per input, in the order the handlers see them:
 //

@@ -499,7 +499,7 @@ void load(TForm& form, std::string_view json_text, const AssetLookup& assets, TR
 
 }  // namespace
 
-void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding) {
+void load_form_resource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding) {
     try {
         load(form, json_text, assets, binding);
     } catch (const nlohmann::json::exception& e) {

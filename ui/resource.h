@@ -46,6 +46,6 @@ private:
     std::map<std::string, std::string> settings_;
 };
 
-void LoadFormResource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding);
+void load_form_resource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding);
 
 }  // namespace ui

@@ -50,7 +50,7 @@ void TInfofileForm::load(std::string_view resource, const ui::AssetLookup& asset
     binding_.Field("ProgramaScrollBox", ProgramaScrollBox);
     binding_.Field("ConcursosScrollBox", ConcursosScrollBox);
     register_handlers();
-    ui::LoadFormResource(*this, resource, assets, binding_);
+    ui::load_form_resource(*this, resource, assets, binding_);
     strip_color_ = color_setting(binding_, "StripColor");
     strip_inactive_color_ = color_setting(binding_, "StripInactiveColor");
     highlight_color_ = color_setting(binding_, "HighlightColor");

@@ -103,7 +103,7 @@ std::string load_with(const Picture& picture, const Damage& damage) {
     const std::string_view resource = infofile::resource_text("InfofileForm.json");
     BrochureForm form(resource);
     try {
-        ui::LoadFormResource(form, resource, lookup, form.binding);
+        ui::load_form_resource(form, resource, lookup, form.binding);
     } catch (const ui::Exception& e) {
         return e.what();
     }

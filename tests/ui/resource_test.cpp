@@ -24,7 +24,7 @@ public:
         binding.RegisterHandler("Pressed", ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
     }
     std::string FormClassName() const override { return "TSmallForm"; }
-    void load(const std::string& json) { ui::LoadFormResource(*this, json, infofile::resource_lookup, binding); }
+    void load(const std::string& json) { ui::load_form_resource(*this, json, infofile::resource_lookup, binding); }
     ui::TResourceBinding binding;
     int clicks = 0;
 };
@@ -158,7 +158,7 @@ class FieldsForm : public ui::TForm {
 public:
     FieldsForm() { binding.Field("Go", go); }
     std::string FormClassName() const override { return "TSmallForm"; }
-    void load(const std::string& json) { ui::LoadFormResource(*this, json, infofile::resource_lookup, binding); }
+    void load(const std::string& json) { ui::load_form_resource(*this, json, infofile::resource_lookup, binding); }
     ui::TResourceBinding binding;
     ui::TFlatButton* go = nullptr;
 };
