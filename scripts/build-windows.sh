@@ -165,7 +165,7 @@ done
 # Named after the brochure's package (InfoFile for the default one), and
 # installed under the brochure's name, so two brochures live side by side.
 if [ "$INFOFILE_BROCHURE_PACKAGE" = infofile ]; then app=InfoFile; else app=$INFOFILE_BROCHURE_NAME; fi
-setup_name=${app// /-}
+if [ "$app" = InfoFile ]; then setup_name=InfoFile; else setup_name=$INFOFILE_BROCHURE_PACKAGE; fi
 for folder in win64 win32; do
   echo "== Making the $folder installer"
   # The uninstaller removes exactly the files the folder ships.
