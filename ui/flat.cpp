@@ -9,17 +9,17 @@ namespace ui {
 
 // ================================================================ the flat face
 
-void paint_flat_face(Canvas& canvas, const TRect& r, const TFlatColors& colors, TFlatLook look) {
+void paint_flat_face(Canvas& canvas, const TRect& r, const FlatColors& colors, FlatLook look) {
     switch (look) {
-        case TFlatLook::Down:
+        case FlatLook::Down:
             canvas.fill_rect(r, to_argb(colors.down));
             canvas.frame3d(r, to_argb(colors.shadow), to_argb(colors.highlight));
             break;
-        case TFlatLook::Hot:
+        case FlatLook::Hot:
             canvas.fill_rect(r, to_argb(colors.focused));
             canvas.frame3d(r, to_argb(colors.highlight), to_argb(colors.shadow));
             break;
-        case TFlatLook::Normal:
+        case FlatLook::Normal:
             canvas.fill_rect(r, to_argb(colors.face));
             canvas.frame(r, to_argb(colors.border));
             break;
@@ -35,8 +35,8 @@ TFlatButton::TFlatButton() {
 
 void TFlatButton::Paint(Canvas& canvas) {
     // Pressed with the pointer gone: at rest until the pointer comes back.
-    const TFlatLook look = Down() ? TFlatLook::Down : mouse_in_ && !pressed_ ? TFlatLook::Hot : TFlatLook::Normal;
-    TFlatColors colors = colors_;
+    const FlatLook look = Down() ? FlatLook::Down : mouse_in_ && !pressed_ ? FlatLook::Hot : FlatLook::Normal;
+    FlatColors colors = colors_;
     colors.face = Color();
     paint_flat_face(canvas, ClientRect(), colors, look);
     if (glyph_.Empty()) return;
@@ -260,10 +260,10 @@ void draw_block_arrow(Canvas& canvas, const TRect& button, bool up, int shift) {
 
 }  // namespace
 
-TFlatLook TFlatScrollbar::look_of(Part part) const {
-    if (pressed_ == part) return TFlatLook::Down;
-    if (hot_ == part) return TFlatLook::Hot;
-    return TFlatLook::Normal;
+FlatLook TFlatScrollbar::look_of(Part part) const {
+    if (pressed_ == part) return FlatLook::Down;
+    if (hot_ == part) return FlatLook::Hot;
+    return FlatLook::Normal;
 }
 
 void TFlatScrollbar::Paint(Canvas& canvas) {

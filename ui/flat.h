@@ -13,17 +13,17 @@ namespace ui {
 //   Normal   face      border, one colour
 //   Hot      focused   highlight top-left, shadow bottom-right
 //   Down     down      shadow top-left, highlight bottom-right
-struct TFlatColors {
+struct FlatColors {
     TColor face;
     TColor focused;
     TColor down;
     TColor border;
     TColor highlight;
     TColor shadow;
-    bool operator==(const TFlatColors&) const = default;
+    bool operator==(const FlatColors&) const = default;
 };
-enum class TFlatLook { Normal, Hot, Down };
-void paint_flat_face(Canvas& canvas, const TRect& r, const TFlatColors& colors, TFlatLook look);
+enum class FlatLook { Normal, Hot, Down };
+void paint_flat_face(Canvas& canvas, const TRect& r, const FlatColors& colors, FlatLook look);
 
 // Button behaviour, one row per input, in the order the handlers see them:
 //
@@ -75,7 +75,7 @@ public:
 private:
     TBitmap glyph_;
     // `face` is unused: the button's face at rest is its Color.
-    TFlatColors colors_{clBtnFace, clWhite, 12965593, 8623776, clWhite, clBlack};
+    FlatColors colors_{clBtnFace, clWhite, 12965593, 8623776, clWhite, clBlack};
     bool mouse_in_ = false;
     bool pressed_ = false;
 };
@@ -164,13 +164,13 @@ private:
     void user_set(int position);
     int thumb_top_for(int position) const;
     void stop_repeat();
-    TFlatLook look_of(Part part) const;
+    FlatLook look_of(Part part) const;
 
     int min_ = 0, max_ = 100, position_ = 0;
     int small_change_ = 1, large_change_ = 10;
     bool double_buffered_ = false;
-    TFlatColors arrow_colors_{14739951, clWhite, 14739951, 14739951, clWhite, clBlack};
-    TFlatColors thumb_colors_{14739951, clWhite, 8559266, 8559266, 8559266, 8559266};
+    FlatColors arrow_colors_{14739951, clWhite, 14739951, 14739951, clWhite, clBlack};
+    FlatColors thumb_colors_{14739951, clWhite, 8559266, 8559266, 8559266, 8559266};
     TColor track_color_ = 14739951;
     Part hot_ = Part::None;
     Part pressed_ = Part::None;
