@@ -1,6 +1,6 @@
 // The form: the root of a control tree, its dispatcher, its timers and its
 // painter. What a resource binds to a window class (handlers, fields,
-// settings) lives in the loader's TResourceBinding, not here.
+// settings) lives in the loader's ResourceBinding, not here.
 //
 // Dispatch rules (one place for all of them):
 //  - The control under the pointer is found front to back (windowed children

@@ -15,12 +15,12 @@
 
 namespace ui {
 
-const TResourceBinding::Handler* TResourceBinding::FindHandler(const std::string& name) const {
+const ResourceBinding::Handler* ResourceBinding::FindHandler(const std::string& name) const {
     auto it = handlers_.find(name);
     return it == handlers_.end() ? nullptr : &it->second;
 }
 
-const std::string& TResourceBinding::Setting(const std::string& name) const {
+const std::string& ResourceBinding::Setting(const std::string& name) const {
     auto it = settings_.find(name);
     if (it == settings_.end()) throw Exception("resource: no setting '" + name + "'");
     return it->second;
@@ -39,7 +39,7 @@ constexpr long long kMaxFontHeight = 256;
 
 struct Context {
     TForm& form;
-    TResourceBinding& binding;
+    ResourceBinding& binding;
     const AssetLookup& assets;
     // Everything named so far, in the order it was built: checked for
     // duplicates as it grows, and bound to the fields at the end.
@@ -193,7 +193,7 @@ std::string text_or_setting(Context& ctx, const PropertyReader& r) {
 template <typename Event>
 Event handler(Context& ctx, const PropertyReader& r) {
     const std::string name = r.string();
-    const TResourceBinding::Handler* h = ctx.binding.FindHandler(name);
+    const ResourceBinding::Handler* h = ctx.binding.FindHandler(name);
     if (!h) r.bad("no handler '" + name + "' in " + ctx.form.FormClassName());
     if (const Event* typed = std::get_if<Event>(h)) return *typed;
     r.bad("handler '" + name + "' does not fit this event");
@@ -460,7 +460,7 @@ void call_loaded(TControl* c) {
     for (const auto& child : c->Controls()) call_loaded(child.get());
 }
 
-void load(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding) {
+void load(TForm& form, std::string_view json_text, const AssetLookup& assets, ResourceBinding& binding) {
     Json doc;
     try {
         doc = Json::parse(json_text);
@@ -499,7 +499,7 @@ void load(TForm& form, std::string_view json_text, const AssetLookup& assets, TR
 
 }  // namespace
 
-void load_form_resource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding) {
+void load_form_resource(TForm& form, std::string_view json_text, const AssetLookup& assets, ResourceBinding& binding) {
     try {
         load(form, json_text, assets, binding);
     } catch (const nlohmann::json::exception& e) {

@@ -20,7 +20,7 @@ namespace ui {
 // What a window class offers its resource: handlers by name, fields to fill
 // with the controls of the same name, and the settings the resource defines
 // (filled while loading, read by the window afterwards).
-class TResourceBinding {
+class ResourceBinding {
 public:
     using Handler = std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TScrollEvent>;
     void RegisterHandler(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
@@ -46,6 +46,6 @@ private:
     std::map<std::string, std::string> settings_;
 };
 
-void load_form_resource(TForm& form, std::string_view json_text, const AssetLookup& assets, TResourceBinding& binding);
+void load_form_resource(TForm& form, std::string_view json_text, const AssetLookup& assets, ResourceBinding& binding);
 
 }  // namespace ui

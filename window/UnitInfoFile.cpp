@@ -20,7 +20,7 @@ TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/, std::string_view resourc
 
 namespace {
 
-ui::TColor color_setting(const ui::TResourceBinding& binding, const std::string& name) {
+ui::TColor color_setting(const ui::ResourceBinding& binding, const std::string& name) {
     const std::string& text = binding.Setting(name);
     try {
         std::size_t used = 0;

@@ -78,7 +78,7 @@ public:
     // Whether a page is longer than its frame and so has its scroll bar.
     bool Scrolls(const ui::TFlatScrollBox* page) const;
     // The handlers, fields and settings the resource was loaded with.
-    ui::TResourceBinding& Binding() { return binding_; }
+    ui::ResourceBinding& Binding() { return binding_; }
     // What the link hands to the desktop: the address with a scheme.
     std::string LinkTarget() const;
 
@@ -98,7 +98,7 @@ private:
     void section_click(std::size_t section);
     void section_leave();
 
-    ui::TResourceBinding binding_;
+    ui::ResourceBinding binding_;
 
     // The brochure's colours for the title strip and the scroll bars.
     ui::TColor strip_color_ = 0;

@@ -49,7 +49,7 @@ private:
     }
 
 public:
-    ui::TResourceBinding binding;
+    ui::ResourceBinding binding;
 };
 
 struct Damage {

@@ -25,7 +25,7 @@ public:
     }
     std::string FormClassName() const override { return "TSmallForm"; }
     void load(const std::string& json) { ui::load_form_resource(*this, json, infofile::resource_lookup, binding); }
-    ui::TResourceBinding binding;
+    ui::ResourceBinding binding;
     int clicks = 0;
 };
 
@@ -159,7 +159,7 @@ public:
     FieldsForm() { binding.Field("Go", go); }
     std::string FormClassName() const override { return "TSmallForm"; }
     void load(const std::string& json) { ui::load_form_resource(*this, json, infofile::resource_lookup, binding); }
-    ui::TResourceBinding binding;
+    ui::ResourceBinding binding;
     ui::TFlatButton* go = nullptr;
 };
 
