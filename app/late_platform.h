@@ -27,6 +27,9 @@ public:
         return real().Present(surface, areas);
     }
     bool WaitEvent(ui::InputEvent& event, int timeout_ms) override { return real().WaitEvent(event, timeout_ms); }
+    void Wake() override {
+        if (real_) real_->Wake();
+    }
     std::uint64_t NowMs() override { return real().NowMs(); }
     void SetCursor(ui::TCursor cursor) override { real().SetCursor(cursor); }
     ui::TPoint WindowPosition() override { return real().WindowPosition(); }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/late_platform.h"
@@ -10,6 +11,7 @@
 #include "app/startup.h"
 #include "ui/application.h"
 #include "ui/font_files.h"
+#include "ui/quit.h"
 #include "ui/resource.h"
 #include "ui/sdl/sdl_platform.h"
 #include "window/UnitInfoFile.h"
@@ -53,11 +55,19 @@ int main(int argc, char** argv) {
     // Nothing the program or SDL loads later may come from the current folder.
     SetDllDirectoryA("");
 #endif
+    // Before any thread starts: every thread then leaves the ending signals
+    // to the one that turns them into the quit request.
+    ui::quit::Prepare();
     app::PrepareSignals();
     ui::sdl::PrepareDisplay();
     // Reading the font configuration is the longest part of building the
-    // window: it starts now, beside the rest of the building.
-    std::jthread fonts(ui::prepare_font_files);
+    // window: it starts now, beside the rest of the building (or, without
+    // a thread to spare, when the window is built).
+    std::jthread fonts;
+    try {
+        fonts = std::jthread(ui::prepare_font_files);
+    } catch (const std::system_error&) {
+    }
     app::LatePlatform platform;
     std::unique_ptr<ui::TApplication> application;
     const std::string title = program_title(argv[0]);
@@ -91,7 +101,8 @@ int main(int argc, char** argv) {
         if (!platform.Attached()) {
             try {
                 platform.Attach(ui::sdl::CreatePlatform());
-            } catch (const ui::Exception&) {
+            } catch (...) {
+                // No display either: the message goes to stderr.
             }
         }
         if (Application) {
@@ -105,5 +116,6 @@ int main(int argc, char** argv) {
     application.reset();
     Application = nullptr;
     platform.Detach();
+    ui::quit::Done();
     return result;
 }

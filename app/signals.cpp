@@ -3,7 +3,6 @@
 #if !defined(_WIN32)
 #  include <csignal>
 
-#  include <unistd.h>
 #endif
 
 namespace app {
@@ -17,10 +16,6 @@ namespace {
 // a caught one goes back to its default there.
 void OnBrokenPipe(int) {}
 
-// Whatever handles SIGTERM at the time — the window system's quit request
-// once the window is up, the default before — handles a hang-up too.
-void OnHangUp(int) { ::kill(::getpid(), SIGTERM); }
-
 void Catch(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -33,8 +28,6 @@ void Catch(int signal, void (*handler)(int)) {
 
 void PrepareSignals() {
     Catch(SIGPIPE, OnBrokenPipe);
-    struct sigaction hang_up {};
-    if (sigaction(SIGHUP, nullptr, &hang_up) == 0 && hang_up.sa_handler == SIG_DFL) Catch(SIGHUP, OnHangUp);
 }
 
 #else

@@ -12,14 +12,21 @@
 // background, once the window shows.
 #include "app/startup.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "sound/sound_api.h"
+#include "ui/quit.h"
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -201,18 +208,23 @@ private:
 class SoundStart {
 public:
     explicit SoundStart(const char* library_name)
-        : library_name_(library_name), binding_([this] { bound_ = Bind(); }) {}
+        : library_name_(library_name), binding_([this] {
+              std::lock_guard<std::timed_mutex> calls(calls_lock_);
+              bound_ = Bind();
+          }) {}
 
     // True once the output is open: the library is bound, new enough, and
     // its output opened. Call once.
     bool OpenOutput() {
         if (const std::exception_ptr error = binding_.Finish()) std::rethrow_exception(error);
         if (!bound_) return false;
+        std::lock_guard<std::timed_mutex> calls(calls_lock_);
         // Only the low byte of the answer counts.
         if (static_cast<unsigned char>(calls_.init(kMixRate, kSoftwareChannels, kInitFlags)) == 0) {
             Report("no sound: the sound output does not open");
             return false;
         }
+        output_open_ = true;
         return true;
     }
 
@@ -220,11 +232,16 @@ public:
     // OpenOutput succeeded.
     void StartMusic() {
         music_ = std::make_unique<Background>([this] {
-            song_ = calls_.load_song(kMusicFile);
-            if (song_ != nullptr) {
-                calls_.play_song(song_);
-            } else {
-                Report(std::string("no music: cannot load ") + kMusicFile);
+            {
+                std::lock_guard<std::timed_mutex> calls(calls_lock_);
+                // Closed already: the program is ending.
+                if (!output_open_) return;
+                song_ = calls_.load_song(kMusicFile);
+                if (song_ != nullptr) {
+                    calls_.play_song(song_);
+                } else {
+                    Report(std::string("no music: cannot load ") + kMusicFile);
+                }
             }
 #if defined(__GLIBC__)
             // Building the window and loading the module leave freed pages
@@ -244,8 +261,25 @@ public:
         if (error) std::rethrow_exception(error);
     }
 
-    const SoundCalls& calls() const { return calls_; }
-    FMUSIC_MODULE* song() const { return song_; }
+    // The shutdown: the music freed and the output closed, each only if it
+    // is there. On the main thread it waits for the music to have started;
+    // on the watcher (the main thread is held elsewhere) it waits only a
+    // moment for a call under way, and a call that never returns leaves
+    // the output as it is for the process's end to close.
+    void Stop() {
+        std::unique_lock<std::timed_mutex> calls(calls_lock_, std::defer_lock);
+        if (ui::quit::OnWatcher()) {
+            if (!calls.try_lock_for(std::chrono::milliseconds(300))) return;
+        } else {
+            if (music_) music_->Finish();
+            calls.lock();
+        }
+        if (!output_open_) return;
+        if (song_ != nullptr) calls_.free_song(song_);
+        song_ = nullptr;
+        calls_.close_sound();
+        output_open_ = false;
+    }
 
 private:
     bool Bind() {
@@ -286,21 +320,26 @@ private:
 
     const char* const library_name_;
     SoundCalls calls_;
+    // The library's calls are made one at a time, whichever thread makes
+    // them; what they leave behind is read under the same lock.
+    std::timed_mutex calls_lock_;
     bool bound_ = false;
+    bool output_open_ = false;
     FMUSIC_MODULE* song_ = nullptr;
     Background binding_;  // after what it fills in: starts at once
     std::unique_ptr<Background> music_;
 };
 
-int Run(const char* library_name, const StartupHooks& hooks) {
-    SoundStart sound(library_name);
+// Each step first looks whether the program was asked to end meanwhile;
+// a step that never returns is ended by the quit request's watcher.
+void Run(SoundStart& sound, const StartupHooks& hooks) {
     Background build(hooks.build_window);
 
     // Opening the display shows nothing; it is the longest step of all and
     // needs neither of the others, so it goes first.
     std::exception_ptr display_error;
     try {
-        if (hooks.open_display) hooks.open_display();
+        if (hooks.open_display && !ui::quit::Requested()) hooks.open_display();
     } catch (...) {
         display_error = std::current_exception();
     }
@@ -309,19 +348,20 @@ int Run(const char* library_name, const StartupHooks& hooks) {
     // the display did.
     bool output_open = false;
     try {
-        output_open = sound.OpenOutput();
+        output_open = !ui::quit::Requested() && sound.OpenOutput();
     } catch (...) {
         build.Finish();
         throw;
     }
     if (!output_open) {
         build.Finish();
-        return 0;
+        return;
     }
 
     // Errors come out in the order the steps would have run one by one:
     // the music starts, then the window is built, then it shows.
     const std::exception_ptr build_error = build.Finish();
+    if (ui::quit::Requested()) return;
     if (build_error || display_error) {
         sound.StartMusic();
         sound.Finish();
@@ -337,30 +377,62 @@ int Run(const char* library_name, const StartupHooks& hooks) {
     } catch (...) {
         show_error = std::current_exception();
     }
+    if (ui::quit::Requested()) return;
     sound.StartMusic();
     if (show_error) {
         sound.Finish();
         std::rethrow_exception(show_error);
     }
     if (hooks.run_window) hooks.run_window();
-
     sound.Finish();
-    if (sound.song() != nullptr) sound.calls().free_song(sound.song());
-    sound.calls().close_sound();
-    return 0;
+}
+
+// What an error of any type says, for the box or the terminal.
+std::string ErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ui::Exception& e) {
+        return e.what();
+    } catch (const std::bad_alloc&) {
+        return "there is not enough memory";
+    } catch (const std::system_error& e) {
+        // A thread that cannot start, most often: the system is out of them.
+        return std::string("the system refused: ") + e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
+
+void ShowError(const StartupHooks& hooks, const std::exception_ptr& error) {
+    try {
+        const ui::Exception shown(ErrorText(error));
+        if (hooks.show_exception) hooks.show_exception(shown);
+    } catch (...) {
+        // Even the message does not fit: the plainest one goes to stderr.
+        static const char message[] = "InfoFile: an error, and not enough memory to tell it\n";
+        std::fputs(message, stderr);
+    }
 }
 
 }  // namespace
 
 int RunInfoFile(const char* library_name, const StartupHooks& hooks) {
-    // An escaping error is shown and ends the program; the music is left as
-    // it is, since the process is about to end anyway.
+    // Whatever becomes of the steps, the program ends the same way: an
+    // error is shown, then the music is freed and the output closed, here or
+    // (when this thread is held elsewhere) by the quit request's watcher.
+    std::optional<SoundStart> sound;
     try {
-        return Run(library_name, hooks);
-    } catch (const ui::Exception& e) {
-        if (hooks.show_exception) hooks.show_exception(e);
-        return 0;
+        sound.emplace(library_name);
+        ui::quit::SetShutdown([&sound] { sound->Stop(); });
+        Run(*sound, hooks);
+    } catch (...) {
+        ShowError(hooks, std::current_exception());
     }
+    ui::quit::Shutdown();
+    ui::quit::SetShutdown(nullptr);
+    return 0;
 }
 
 }  // namespace app

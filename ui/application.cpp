@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "ui/quit.h"
+
 namespace ui {
 
 TApplication::TApplication(Platform& platform, std::string title) : platform_(platform), title_(std::move(title)) {
@@ -7,6 +9,9 @@ TApplication::TApplication(Platform& platform, std::string title) : platform_(pl
 }
 
 TApplication::~TApplication() {
+    // The window before the form whose pixels it may hold, when an error
+    // came between showing it and running it.
+    Hide();
     // Forms before anything they may still refer to.
     main_form_ = nullptr;
     forms_.clear();
@@ -44,15 +49,35 @@ void TApplication::Show() {
     sync_cursor();
 }
 
+void TApplication::Hide() noexcept {
+    if (!shown_) return;
+    shown_ = false;
+    platform_.SetDragArea(nullptr);
+    if (main_form_) main_form_->AttachPlatform(nullptr);
+    platform_.DestroyWindow();
+}
+
 void TApplication::Run() {
     if (!main_form_) return;
     Show();
     TForm& form = *main_form_;
-    while (!form.Closed()) {
+    // However the loop ends, normally or by an error of any kind, the
+    // window goes here, while the form whose pixels it may hold exists.
+    struct Closing {
+        TApplication& application;
+        ~Closing() { application.Hide(); }
+    } closing{*this};
+    quit::Serving serving([this] { platform_.Wake(); });
+    bool ending = false;
+    while (!form.Closed() && !ending) {
         InputEvent event;
-        bool got = platform_.WaitEvent(event, form.NextDeadline());
+        bool got = !quit::Requested() && platform_.WaitEvent(event, form.NextDeadline());
         // Everything already queued is handled before one repaint.
         while (got && !form.Closed()) {
+            if (event.kind == InputEvent::Kind::Quit) {
+                ending = true;
+                break;
+            }
             try {
                 form.AdvanceTime(platform_.NowMs());
                 form.HandleInput(event);
@@ -61,6 +86,8 @@ void TApplication::Run() {
             }
             got = platform_.WaitEvent(event, 0);
         }
+        if (quit::Requested()) ending = true;
+        if (ending) break;
         try {
             form.AdvanceTime(platform_.NowMs());
         } catch (const Exception& e) {
@@ -69,10 +96,6 @@ void TApplication::Run() {
         form.Update();
         sync_cursor();
     }
-    platform_.SetDragArea(nullptr);
-    form.AttachPlatform(nullptr);
-    platform_.DestroyWindow();
-    shown_ = false;
 }
 
 }  // namespace ui

@@ -29,8 +29,11 @@ public:
     }
     // Shows the main form: its window, with the first frame painted.
     void Show();
-    // Shows the main form unless Show did, and runs until it closes. Errors
-    // raised by event handlers are shown and the loop goes on.
+    // Shows the main form unless Show did, and runs until it closes or the
+    // program is asked to end (ui/quit.h); the window is gone when it
+    // returns, however it returns. A ui::Exception raised by an event
+    // handler is shown and the loop goes on; any other error ends the loop
+    // and passes through.
     void Run();
     // A message box with the error's text, ending in ".", captioned with the title.
     void ShowException(const Exception& e);
@@ -42,6 +45,9 @@ public:
     Platform& GetPlatform() { return platform_; }
 
 private:
+    // Takes the window down, if it is up. A window system that cannot let
+    // go cleanly still lets go: nothing here throws.
+    void Hide() noexcept;
     void sync_cursor();
 
     Platform& platform_;

@@ -192,6 +192,8 @@ void TForm::HandleInput(const InputEvent& e) {
         case K::CloseRequest:
             Close();
             break;
+        case K::Quit:  // the loop's business, not the window's
+            break;
         case K::RepaintAll:
             InvalidateRect(ClientRect());
             break;

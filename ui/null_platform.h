@@ -2,6 +2,7 @@
 // replays scripted input. Used by tests and by anything that renders offscreen.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -29,15 +30,19 @@ public:
             queue.pop_front();
             return true;
         }
-        if (timeout_ms < 0) {
-            // Nothing will ever come: behave as if the desktop closed the window.
+        if (woken.exchange(false) || timeout_ms < 0) {
+            // Nothing will ever come: the program is told to end, which is
+            // not the window closing (a test that wants the window closed
+            // must close it).
             event = InputEvent{};
-            event.kind = InputEvent::Kind::CloseRequest;
+            event.kind = InputEvent::Kind::Quit;
+            ended_idle = timeout_ms < 0;
             return true;
         }
         now += static_cast<std::uint64_t>(timeout_ms);
         return false;
     }
+    void Wake() override { woken.store(true); }
     std::uint64_t NowMs() override { return now; }
     void SetCursor(TCursor c) override { cursor = c; }
     TPoint WindowPosition() override { return position; }
@@ -54,6 +59,8 @@ public:
     const WindowSpec& Spec() const { return spec_; }
 
     std::deque<InputEvent> queue;
+    std::atomic<bool> woken{false};
+    bool ended_idle = false;  // the loop ended because nothing was left to do
     std::uint64_t now = 0;
     TCursor cursor = TCursor::crDefault;
     TPoint position{100, 100};

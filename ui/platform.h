@@ -27,6 +27,7 @@ struct InputEvent {
         Activate,      // the window became the active one
         Deactivate,    // another window became active
         CloseRequest,  // the desktop asked the window to close
+        Quit,          // the program was asked to end (ui/quit.h): the loop ends, whatever the window would say
         RepaintAll,    // what the window showed is lost: paint all of it again
     };
     Kind kind = Kind::MouseMove;
@@ -60,6 +61,9 @@ public:
     virtual bool Present(Surface& surface, const std::vector<TRect>& areas) = 0;
     // Waits up to timeout_ms (-1: forever) for one event; false when none came.
     virtual bool WaitEvent(InputEvent& event, int timeout_ms) = 0;
+    // Makes a WaitEvent under way, or the next one, return a Quit event.
+    // Safe from any thread, at any time while the platform exists.
+    virtual void Wake() = 0;
     virtual std::uint64_t NowMs() = 0;
     virtual void SetCursor(TCursor cursor) = 0;
     virtual TPoint WindowPosition() = 0;

@@ -1,6 +1,7 @@
 #include "ui/surface.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace ui {
@@ -46,6 +47,16 @@ void Surface::Keep() {
     pixels_ = to_pixels().argb;
     lent_ = nullptr;
     stride_ = width_;
+}
+
+void Surface::KeepOrEmpty() noexcept {
+    try {
+        Keep();
+    } catch (const std::bad_alloc&) {
+        lent_ = nullptr;
+        width_ = height_ = stride_ = 0;
+        PixelBuffer().swap(pixels_);
+    }
 }
 
 void Surface::Lose() {

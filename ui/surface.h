@@ -42,6 +42,9 @@ public:
     // The lent memory is already gone: memory of its own, with nothing
     // painted in it yet.
     void Lose();
+    // Keep, or where there is no memory left for the pixels, an empty
+    // surface: what is let go as the window closes must not fail.
+    void KeepOrEmpty() noexcept;
 
 private:
     std::uint32_t* base() { return lent_ ? lent_ : pixels_.data(); }

@@ -101,6 +101,7 @@ std::string describe(const Step& s) {
         case K::Activate: out << "activate"; break;
         case K::Deactivate: out << "deactivate"; break;
         case K::CloseRequest: out << "close request"; break;
+        case K::Quit: out << "quit"; break;
         case K::RepaintAll: out << "repaint all"; break;
     }
     if (e.shift.bits != 0) out << " shift 0x" << std::hex << e.shift.bits;

@@ -22,10 +22,18 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/startup.h"
+#include "ui/quit.h"
+
+#if !defined(_WIN32)
+#  include <csignal>
+
+#  include <unistd.h>
+#endif
 
 namespace {
 
@@ -205,14 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Building the window, opening the display or showing the window fails: with sound that is an
 // error like any other, shown once the music has started (building's
-// first, as it would have come first), and nothing is released; without
-// sound the program ends as quietly as if neither had begun.
+// first, as it would have come first), and then the music is freed and the
+// output closed as after any run; without sound the program ends as
+// quietly as if neither had begun.
 TEST(Startup, AnErrorBeforeTheWindowIsShownOnlyWhenThereIsSound) {
     const std::string bad_picture = "picture 'fondo.jpg': premature end of data";
     const std::string no_display = "there is no display to show the window on";
     const auto fails = [](const std::string& message) { return [message] { throw ui::Exception(message); }; };
-    const std::vector<std::string> music_started = {"FSOUND_GetVersion", kInit, "FMUSIC_LoadSong(invkp3.it)",
-                                                    "FMUSIC_PlaySong(song)"};
+    const std::vector<std::string> music_started = kWholeRun;
     struct Case {
         const char* what;
         const char* variant;
@@ -327,24 +335,175 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DamagedLibrary>& info) { return std::string(info.param.name); });
 #endif
 
-TEST(Startup, AnErrorFromTheWindowIsShownAndNothingIsReleased) {
-    const Outcome run =
-        RunWith(FakeLibrary("complete"), {{}, {}, [] { throw ui::Exception("Canvas does not allow drawing"); }, {}});
-    EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(run.errors_shown, std::vector<std::string>{"Canvas does not allow drawing"});
-    const std::vector<std::string> until_window(kWholeRun.begin(), kWholeRun.begin() + 4);
-    EXPECT_EQ(run.calls, until_window);
+// An error of any type, ours or the library's, from any step: its message
+// is shown, then comes the normal shutdown.
+TEST(Startup, AnErrorOfAnyKindIsShownThenTheMusicIsFreedAndTheOutputClosed) {
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ours", [] { throw ui::Exception("Canvas does not allow drawing"); }, "Canvas does not allow drawing"},
+        {"out of memory", [] { throw std::bad_alloc(); }, "there is not enough memory"},
+        {"no thread to spare",
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+         std::string("the system refused: ") +
+             std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)).what()},
+        {"a library's", [] { throw std::runtime_error("not ours"); }, "not ours"},
+        {"not even an exception", [] { throw 7; }, "an unknown error"},
+    };
+    for (const Case& c : cases) {
+        for (const char* step : {"build", "window"}) {
+            SCOPED_TRACE(std::string(c.what) + " from " + step);
+            Steps steps;
+            (std::string(step) == "build" ? steps.build : steps.window) = c.fail;
+            const Outcome run = RunWith(FakeLibrary("complete"), steps);
+            EXPECT_EQ(run.result, 0);
+            EXPECT_EQ(run.errors_shown, std::vector<std::string>{c.shown});
+            EXPECT_EQ(run.calls, kWholeRun);
+        }
+    }
 }
 
-TEST(Startup, ErrorsOfOtherKindsAreNotCaught) {
-    bool shown = false;
-    app::StartupHooks hooks;
-    hooks.run_window = [] { throw std::runtime_error("not ours"); };
-    hooks.show_exception = [&](const ui::Exception&) { shown = true; };
-    EXPECT_THROW(app::RunInfoFile(FakeLibrary("complete").c_str(), hooks), std::runtime_error);
-    EXPECT_FALSE(shown);
-    TakeCalls(FakeLibrary("complete"));
+#if !defined(_WIN32)
+// The whole ending, in a child process of its own each time (a quit request
+// is for the rest of the process): an ending signal at each step of the
+// start and the run, and a step that never returns. The library writes its
+// calls, and the hooks their own steps, to one file.
+struct QuitCase {
+    const char* name;
+    const char* step;  // where the signal comes
+    int signal;
+    bool stuck;  // that step then never returns
+    std::vector<std::string> after;  // what the log holds before the signal comes
+    std::vector<std::string> log;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class QuitRequest : public testing::TestWithParam<QuitCase> {};
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
+
+// Waits for the other threads' steps to be written down.
+void WaitForLines(const std::string& path, const std::vector<std::string>& lines) {
+    for (;;) {
+        const std::vector<std::string> got = ReadLines(path);
+        if (std::all_of(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return std::find(got.begin(), got.end(), l) != got.end(); }))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Note(const std::string& path, const std::string& line) {
+    if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
+    const QuitCase& c = GetParam();
+    const std::string log = testing::TempDir() + "quit_request_" + c.name + ".log";
+    std::remove(log.c_str());
+    const std::string library = FakeLibrary("complete");
+    const auto child = [&] {
+        setenv("FAKE_SOUND_LOG", log.c_str(), 1);
+        // Whoever started the tests may have ignored a hang-up for them.
+        std::signal(c.signal, SIG_DFL);
+        ui::quit::Prepare();
+        const auto at = [&](const char* step) {
+            return [&, step] {
+                if (std::string(step) != c.step) {
+                    Note(log, step);
+                    return;
+                }
+                WaitForLines(log, c.after);
+                Note(log, step);
+                ::kill(::getpid(), c.signal);
+                // The signal is taken on another thread, in its own time.
+                while (!ui::quit::Requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (c.stuck) {
+                    for (;;) ::pause();
+                }
+            };
+        };
+        app::StartupHooks hooks;
+        hooks.build_window = at("build");
+        hooks.open_display = at("display");
+        hooks.show_window = at("show");
+        hooks.run_window = [&] {
+            at("run")();
+            // A loop: it ends once asked to.
+            while (!ui::quit::Requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        hooks.show_exception = [&](const ui::Exception& e) {
+            // A box knows nothing of quit requests.
+            ui::quit::Blocked waiting;
+            WaitForLines(log, c.after);
+            Note(log, std::string("box: ") + e.what());
+            ::kill(::getpid(), c.signal);
+            for (;;) ::pause();
+        };
+        if (std::string("box") == c.step) hooks.run_window = [] { throw ui::Exception("a handler failed"); };
+        const int result = app::RunInfoFile(library.c_str(), hooks);
+        ui::quit::Done();
+        std::exit(result);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+    std::vector<std::string> got = ReadLines(log);
+    // Building, the display and the library's start run side by side until
+    // the window shows: their order is tested elsewhere.
+    std::vector<std::string> expected = c.log;
+    const auto sorted_head = [](std::vector<std::string>& lines) {
+        const auto end = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l == "show" || l.starts_with("box") || l == "FSOUND_Close";
+        });
+        std::sort(lines.begin(), end);
+    };
+    sorted_head(got);
+    sorted_head(expected);
+    EXPECT_EQ(got, expected);
+    std::remove(log.c_str());
+}
+
+const std::vector<std::string> kOpened = {"FSOUND_GetVersion", "build", "display", kInit};
+std::vector<std::string> Then(std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, QuitRequest,
+    testing::Values(
+        // Before the output opens: nothing to close, nothing shown.
+        QuitCase{"term_while_the_display_opens", "display", SIGTERM, false, {"FSOUND_GetVersion", "build"},
+                 {"FSOUND_GetVersion", "build", "display"}},
+        QuitCase{"term_while_building", "build", SIGTERM, false, {kInit},
+                 {"FSOUND_GetVersion", "display", kInit, "build", "FSOUND_Close"}},
+        QuitCase{"hangup_while_showing", "show", SIGHUP, false, {}, Then(kOpened, {"show", "FSOUND_Close"})},
+        QuitCase{"interrupt_while_running", "run", SIGINT, false, {"FMUSIC_PlaySong(song)"},
+                 Then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)", "run",
+                                "FMUSIC_FreeSong(song)", "FSOUND_Close"})},
+        // A step that never returns: the watcher carries the shutdown out.
+        QuitCase{"term_while_the_display_never_opens", "display", SIGTERM, true, {"FSOUND_GetVersion", "build"},
+                 {"FSOUND_GetVersion", "build", "display"}},
+        QuitCase{"term_while_building_never_ends", "build", SIGTERM, true, {kInit},
+                 {"FSOUND_GetVersion", "display", kInit, "build", "FSOUND_Close"}},
+        QuitCase{"term_while_showing_never_ends", "show", SIGTERM, true, {}, Then(kOpened, {"show", "FSOUND_Close"})},
+        // An error box while the music plays: the music is freed all the same.
+        QuitCase{"term_while_an_error_box_is_up", "box", SIGTERM, false, {"FMUSIC_PlaySong(song)"},
+                 Then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})}),
+    [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+#endif
 
 // The real library passes the same gate under SDL's disk audio driver.
 TEST(Startup, TheRealLibraryOpensTheOutputAndRunsTheWindow) {

@@ -15,11 +15,8 @@ namespace ui::sdl {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
 std::atomic<bool> guarding{false};
 pid_t guarding_parent = 0;
-struct sigaction previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 
 // Runs in every child forked while a box may be up, before fork returns
 // there. The parent may already be gone by then; the death signal would
@@ -30,8 +27,6 @@ void InForkedChild() {
     if (::getppid() != guarding_parent) ::_exit(0);
 }
 
-void EndNow(int) { ::_exit(0); }
-
 }  // namespace
 
 MessageBoxGuard::MessageBoxGuard() {
@@ -39,21 +34,9 @@ MessageBoxGuard::MessageBoxGuard() {
     (void)registered;
     guarding_parent = ::getpid();
     guarding.store(true);
-    struct sigaction action {};
-    action.sa_handler = EndNow;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        sigaction(kEndingSignals[i], nullptr, &previous[i]);
-        // A signal ignored on purpose (nohup) stays ignored.
-        if (previous[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
-    }
 }
 
-MessageBoxGuard::~MessageBoxGuard() {
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
-        sigaction(kEndingSignals[i], &previous[i], nullptr);
-    guarding.store(false);
-}
+MessageBoxGuard::~MessageBoxGuard() { guarding.store(false); }
 
 #else
 

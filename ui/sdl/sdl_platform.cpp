@@ -13,6 +13,7 @@
 
 #include "ui/exception.h"
 #include "ui/pixel_buffer.h"
+#include "ui/quit.h"
 #include "ui/scale.h"
 #if defined(_WIN32)
 #  include "ui/sdl/windows_shell.h"
@@ -167,6 +168,9 @@ public:
         // saves SDL's screen-saver calls to the X server and over D-Bus at
         // start-up.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // An ending signal is the program's own quit request (ui/quit.h):
+        // SDL's handlers would only leave a note the loop may miss.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 #if defined(INFOFILE_X11)
         IgnoreStaleWakeupErrors();
 #endif
@@ -268,14 +272,14 @@ public:
         // SDL waits for the server to confirm the window is gone; a server
         // that is gone never will.
         if (DisplayLost()) {
-            if (last_) last_->Keep();  // still mapped: the window is never destroyed
+            if (last_) last_->KeepOrEmpty();  // still mapped: the window is never destroyed
             window_ = nullptr;
             last_ = nullptr;
             return;
         }
 #endif
         if (buttons_) SDL_CaptureMouse(SDL_FALSE);
-        if (last_) last_->Keep();  // the form's pixels outlive the window
+        if (last_) last_->KeepOrEmpty();  // the form's pixels outlive the window
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         last_ = nullptr;
@@ -359,6 +363,14 @@ public:
         }
     }
 
+    // SDL's queue wakes its wait from any thread, with no gap between its
+    // look at the queue and the wait.
+    void Wake() override {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+
     std::uint64_t NowMs() override { return SDL_GetTicks64(); }
 
     void SetCursor(TCursor cursor) override {
@@ -406,6 +418,9 @@ public:
 
     void MessageBox(const std::string& title, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        // The box knows nothing of quit requests: one that comes meanwhile
+        // is carried out without it, and the box goes with the program.
+        quit::Blocked waiting;
         MessageBoxGuard guard;
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_);
     }
@@ -520,7 +535,7 @@ private:
         out = InputEvent{};
         out.shift = modifiers();
         switch (e.type) {
-            case SDL_QUIT: out.kind = K::CloseRequest; return true;
+            case SDL_QUIT: out.kind = K::Quit; return true;
 #if defined(INFOFILE_X11)
             case SDL_SYSWMEVENT:
                 // While a button is held the program may be dragging its own
@@ -624,6 +639,9 @@ private:
 std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<SdlPlatform>(); }
 
 void PrepareDisplay() {
+#if defined(INFOFILE_X11)
+    WatchForDisplayLoss();
+#endif
 #if !defined(_WIN32)
     SkipComposeTable();
 #endif

@@ -6,42 +6,73 @@
 #include <X11/Xproto.h>
 
 #include <atomic>
-#include <csignal>
 
 #include <unistd.h>
+
+#include "ui/quit.h"
 
 namespace ui::sdl {
 namespace {
 
 XErrorHandler previous_handler = nullptr;
-XIOErrorHandler previous_io_handler = nullptr;
 std::atomic<bool> display_lost{false};
+
+// The connections Xlib may go on using once the server is gone: every call
+// on them then returns at once. Any other connection (SDL's second one, or
+// its first before the window exists) would end the process from whichever
+// thread found the loss.
+constexpr int kMostSurviving = 4;
+std::atomic<Display*> surviving[kMostSurviving];
+
+bool Survives(Display* display) {
+    for (auto& d : surviving)
+        if (display != nullptr && d.load() == display) return true;
+    return false;
+}
 
 int ignore_stale_wakeups(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
     return previous_handler ? previous_handler(display, error) : 0;
 }
 
-// Called by Xlib on the thread that found the connection broken, instead
-// of exit(1); Xlib then marks the connection dead and every later call on
-// it returns at once. Pushing a quit event from here would make SDL wake
-// its wait over its second connection to the same dead server, and Xlib
-// would end the process on that one. SDL already turns SIGTERM into a quit
-// event on its next look at the queue, so the loss is handed over as one.
-void on_display_lost(Display*, void*) {
-    if (display_lost.exchange(true)) return;
-    std::raise(SIGTERM);
-}
+// What Xlib calls after the handler below returns, instead of exit(1).
+void go_on(Display*, void*) {}
 
 // Xlib's own handler for a broken connection prints a line and calls
-// exit(1) itself, before any exit handler gets a say.
-int report_io_error(Display*) {
-    static const char message[] = "InfoFile: the connection to the display was lost\n";
-    (void)!::write(2, message, sizeof message - 1);
-    return 0;
+// exit(1) itself, on whichever thread found the loss, while the others go
+// on (into freed memory, or a join of the very thread that exits). The
+// loss is told once and becomes the program's quit request. A thread that
+// cannot go on without the connection waits here for the request to be
+// carried out.
+int on_display_lost(Display* display) {
+    if (!display_lost.exchange(true)) {
+        static const char message[] = "InfoFile: the connection to the display was lost\n";
+        (void)!::write(2, message, sizeof message - 1);
+        quit::Request();
+    }
+    if (Survives(display)) return 0;
+    quit::Stranded();
 }
 
 }  // namespace
+
+void WatchForDisplayLoss() { XSetIOErrorHandler(on_display_lost); }
+
+void SurviveDisplayLoss(Display* display) {
+    if (display == nullptr || Survives(display)) return;
+    XSetIOErrorExitHandler(display, go_on, nullptr);
+    for (auto& d : surviving) {
+        Display* empty = nullptr;
+        if (d.compare_exchange_strong(empty, display)) return;
+    }
+}
+
+void ForgetDisplay(Display* display) {
+    for (auto& d : surviving) {
+        Display* was = display;
+        d.compare_exchange_strong(was, nullptr);
+    }
+}
 
 void IgnoreStaleWakeupErrors() {
     if (previous_handler) return;
@@ -52,10 +83,6 @@ void RestoreXErrorHandler() {
     if (!previous_handler) return;
     XSetErrorHandler(previous_handler);
     previous_handler = nullptr;
-    if (previous_io_handler) {
-        XSetIOErrorHandler(previous_io_handler);
-        previous_io_handler = nullptr;
-    }
 }
 
 void CloseWhenDisplayLost(SDL_Window* window) {
@@ -63,8 +90,7 @@ void CloseWhenDisplayLost(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    if (!previous_io_handler) previous_io_handler = XSetIOErrorHandler(report_io_error);
-    XSetIOErrorExitHandler(info.info.x11.display, on_display_lost, nullptr);
+    SurviveDisplayLoss(info.info.x11.display);
 #else
     (void)window;
 #endif

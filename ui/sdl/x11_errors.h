@@ -3,6 +3,7 @@
 #pragma once
 
 struct SDL_Window;
+typedef struct _XDisplay Display;
 
 namespace ui::sdl {
 
@@ -18,10 +19,18 @@ namespace ui::sdl {
 void IgnoreStaleWakeupErrors();
 void RestoreXErrorHandler();
 
-// Xlib ends the process with code 1 when the connection to the server
-// breaks (the server ended, the session was closed). For the connection of
-// `window` the loss becomes a request to close instead, so the program
-// frees its music and closes its sound output as after any other close.
+// Xlib ends the process with code 1 when a connection to the server breaks
+// (the server ended, the session was closed), from whichever thread found
+// it. From this call on (in main, before any connection opens), the loss of
+// any connection is told once and becomes the program's quit request
+// (ui/quit.h), so the program frees its music and closes its sound output
+// as after any other ending.
+void WatchForDisplayLoss();
+// The connections that may go on, dead, after the loss: the window's, and
+// one of our own, until it is closed. A thread that finds the loss on any
+// other waits for the quit request to end the process.
+void SurviveDisplayLoss(Display* display);
+void ForgetDisplay(Display* display);
 void CloseWhenDisplayLost(SDL_Window* window);
 
 // True once the server has gone: nothing may be sent to it any more, not

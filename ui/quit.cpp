@@ -1,0 +1,258 @@
+#include "ui/quit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#if defined(__linux__)
+#  include <poll.h>
+#  include <pthread.h>
+#  include <sys/eventfd.h>
+#  include <sys/signalfd.h>
+#  include <unistd.h>
+
+#  include <csignal>
+#  include <cstdint>
+#endif
+
+namespace ui::quit {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the main thread has to come round to a request before the
+// watcher carries it out itself: at start-up, the longest step the program
+// takes on a busy machine; with the loop woken, what ending the loop, the
+// window and the music load (joined, then freed) may take on one.
+constexpr std::chrono::milliseconds kStartupGrace{400};
+constexpr std::chrono::milliseconds kServingGrace{2000};
+// The watcher's share of the shutdown waits no longer than this for one
+// already under way on another thread.
+constexpr std::chrono::milliseconds kShutdownWait{400};
+
+std::atomic<bool> requested{false};
+std::atomic<bool> done{false};
+std::atomic<int> blocked{0};
+
+std::mutex serving_lock;  // held while a wake runs
+std::function<void()> wake;
+std::atomic<bool> serving{false};
+
+std::timed_mutex shutdown_lock;
+std::function<void()> shutdown_steps;
+bool shut_down = false;
+
+bool RunShutdown(std::chrono::milliseconds wait) {
+    std::unique_lock<std::timed_mutex> lock(shutdown_lock, std::defer_lock);
+    if (wait.count() < 0) {
+        lock.lock();
+    } else if (!lock.try_lock_for(wait)) {
+        return false;
+    }
+    if (shut_down) return true;
+    shut_down = true;
+    std::function<void()> steps = std::move(shutdown_steps);
+    shutdown_steps = nullptr;
+    if (steps) {
+        try {
+            steps();
+        } catch (...) {
+            // The process ends either way; what could still be closed was.
+        }
+    }
+    return true;
+}
+
+#if defined(__linux__)
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+int events = -1;   // eventfd: something changed for the watcher
+int signals = -1;  // signalfd: the ending signals
+sigset_t started_mask;
+std::atomic<bool> watching{false};
+pthread_t watcher;
+
+void Nudge() {
+    if (events < 0) return;
+    const std::uint64_t one = 1;
+    (void)!::write(events, &one, sizeof one);
+}
+
+// A program started from here begins with the mask this one began with;
+// only async-signal-safe calls here, between fork and exec.
+void InForkedChild() {
+    if (watching.load()) ::pthread_sigmask(SIG_SETMASK, &started_mask, nullptr);
+}
+
+void CallWake() {
+    std::lock_guard<std::mutex> lock(serving_lock);
+    if (serving.load() && wake) wake();
+}
+
+void* Watch(void*) {
+    bool seen = false;
+    bool woken = false;
+    Clock::time_point deadline;
+    for (;;) {
+        int timeout = -1;
+        if (requested.load() && !done.load()) {
+            const Clock::time_point now = Clock::now();
+            if (!seen) {
+                seen = true;
+                deadline = now + (serving.load() ? kServingGrace : kStartupGrace);
+            }
+            if (blocked.load() > 0) EndNow();
+            if (serving.load() && !woken) {
+                woken = true;
+                CallWake();
+                deadline = std::max(deadline, Clock::now() + kServingGrace);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) EndNow();
+            timeout = static_cast<int>(left.count()) + 1;
+        }
+        pollfd watched[2] = {{signals, POLLIN, 0}, {events, POLLIN, 0}};
+        if (::poll(watched, 2, timeout) <= 0) continue;
+        if (watched[0].revents & POLLIN) {
+            signalfd_siginfo info;
+            while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) requested.store(true);
+        }
+        if (watched[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!::read(events, &count, sizeof count);
+        }
+    }
+}
+
+#endif
+
+}  // namespace
+
+#if defined(__linux__)
+
+void Prepare() {
+    if (watching.load()) return;
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : kEndingSignals) {
+        struct sigaction now {};
+        // Ignored on purpose (nohup): a blocked signal would still be taken.
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+        sigaddset(&ending, signal);
+    }
+    if (::pthread_sigmask(SIG_BLOCK, &ending, &started_mask) != 0) return;
+    signals = ::signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC);
+    events = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (signals >= 0 && events >= 0 && ::pthread_atfork(nullptr, nullptr, InForkedChild) == 0) {
+        // A small stack: the watcher only waits and calls the shutdown.
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, 256 * 1024);
+        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        watching.store(true);
+        const bool started = ::pthread_create(&watcher, &attributes, Watch, nullptr) == 0;
+        ::pthread_attr_destroy(&attributes);
+        if (started) return;
+        watching.store(false);
+    }
+    // No watcher: the signals keep their defaults.
+    if (signals >= 0) ::close(signals);
+    if (events >= 0) ::close(events);
+    signals = events = -1;
+    ::pthread_sigmask(SIG_SETMASK, &started_mask, nullptr);
+}
+
+bool OnWatcher() { return watching.load() && ::pthread_equal(::pthread_self(), watcher); }
+
+void Stranded() {
+    Request();
+    if (!watching.load() || ::pthread_equal(::pthread_self(), watcher)) EndNow();
+    // Every ending signal is blocked here: only the watcher wakes it, by
+    // ending the process.
+    for (;;) ::pause();
+}
+
+void Request() {
+    requested.store(true);
+    if (watching.load()) {
+        Nudge();
+        return;
+    }
+    // Without a watcher the loop is woken from here; a wake already under
+    // way on this thread is enough.
+    std::unique_lock<std::mutex> lock(serving_lock, std::try_to_lock);
+    if (lock.owns_lock() && serving.load() && wake) wake();
+}
+
+Blocked::Blocked() {
+    blocked.fetch_add(1);
+    Nudge();
+}
+
+Blocked::~Blocked() { blocked.fetch_sub(1); }
+
+#else
+
+void Prepare() {}
+bool OnWatcher() { return false; }
+
+void Stranded() {
+    Request();
+    EndNow();
+}
+
+void Request() {
+    requested.store(true);
+    std::unique_lock<std::mutex> lock(serving_lock, std::try_to_lock);
+    if (lock.owns_lock() && serving.load() && wake) wake();
+}
+
+Blocked::Blocked() = default;
+Blocked::~Blocked() = default;
+
+#endif
+
+bool Requested() { return requested.load(); }
+
+void SetShutdown(std::function<void()> shutdown) {
+    std::lock_guard<std::timed_mutex> lock(shutdown_lock);
+    shutdown_steps = std::move(shutdown);
+    shut_down = false;
+}
+
+void Shutdown() { RunShutdown(std::chrono::milliseconds(-1)); }
+
+void Done() {
+    done.store(true);
+#if defined(__linux__)
+    Nudge();
+#endif
+}
+
+void EndNow() {
+    RunShutdown(kShutdownWait);
+    std::_Exit(0);
+}
+
+Serving::Serving(std::function<void()> wake_loop) {
+    {
+        std::lock_guard<std::mutex> lock(serving_lock);
+        wake = std::move(wake_loop);
+        serving.store(true);
+    }
+#if defined(__linux__)
+    Nudge();
+#endif
+}
+
+Serving::~Serving() {
+    std::lock_guard<std::mutex> lock(serving_lock);
+    serving.store(false);
+    wake = nullptr;
+}
+
+}  // namespace ui::quit
