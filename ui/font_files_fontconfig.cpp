@@ -6,6 +6,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "ui/exception.h"
+#include "ui/file_check.h"
 #include "ui/font_files.h"
 
 namespace ui {
@@ -49,8 +52,45 @@ struct ConfigDeleter {
 std::mutex config_lock;
 std::unique_ptr<FcConfig, ConfigDeleter> config;
 
+// Debian's fonts.conf is a few KB, and what it includes comes from its own
+// folders; a hand-written one is no bigger.
+constexpr std::uintmax_t kMostConfigurationBytes = 1u << 20;
+
+// The file FONTCONFIG_FILE names, found where fontconfig would look for
+// it: as given when it is a path, otherwise in FONTCONFIG_PATH's folders
+// and then fontconfig's own; empty when it names nothing there.
+std::string named_configuration() {
+    const char* name = std::getenv("FONTCONFIG_FILE");
+    if (!name || !*name) return {};
+    const std::string given = name;
+    if (given.front() == '/') return given;
+    if (given.starts_with("~/")) {
+        const char* home = std::getenv("HOME");
+        return home ? std::string(home) + given.substr(1) : std::string();
+    }
+    std::string folders = std::getenv("FONTCONFIG_PATH") ? std::getenv("FONTCONFIG_PATH") : "";
+    folders += std::string(folders.empty() ? "" : ":") + "/etc/fonts";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = folders.find(':', start);
+        const std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty() && FileExists(folder + "/" + given)) return folder + "/" + given;
+        if (end == std::string::npos) return {};
+        start = end + 1;
+    }
+}
+
 FcConfig* configuration(const std::lock_guard<std::mutex>&) {
     if (!config) {
+        // fontconfig reads the file it is told to read to its end, however
+        // long that takes: a pipe or a device would hold the window back for
+        // ever.
+        const std::string named = named_configuration();
+        if (!named.empty()) {
+            const std::string unfit = UnfitFile(named, kMostConfigurationBytes);
+            if (!unfit.empty())
+                throw Exception("cannot read the font configuration FONTCONFIG_FILE=" + named + ": " + unfit);
+        }
         FcConfig* c = FcInitLoadConfig();
         if (!c) throw Exception("cannot read the font configuration (fontconfig)");
         FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kAcceptWindowFont), FcFalse);
