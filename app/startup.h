@@ -43,12 +43,15 @@ extern const char* const kSoundLibraryName;
 //
 // Without the library, any of its six calls, version 3.4 or later or an
 // open output, the window never runs and nothing is shown, not even an
-// error from building it or opening the display; the reason goes to stderr. A ui::Exception
-// escaping any step goes to show_exception (once the music has been
-// started; a building error before a display error) and nothing is freed
-// or closed after it; exceptions of any
-// other type pass through. The library stays loaded until the process
-// ends. Returns 0.
+// error from building it or opening the display; the reason goes to
+// stderr. An error of any type escaping any step goes to show_exception
+// as a ui::Exception with its text (once the music has been started; a
+// building error before a display error), and then comes the normal
+// shutdown: the music freed and the output closed, as after the window
+// closes. A quit request (ui/quit.h) skips the steps not yet begun and
+// goes to the same shutdown; a step that never returns is left to the
+// request's watcher, which carries the shutdown out itself. The library
+// stays loaded until the process ends. Returns 0.
 int RunInfoFile(const char* library_name, const StartupHooks& hooks);
 
 }  // namespace app
