@@ -18,10 +18,10 @@ shoot_at_depth() {
     e2e_launch INFOFILE_SCALE="$scale"
     xs_click "$WID" $((CONCURSOS_BUTTON[0] * scale)) $((CONCURSOS_BUTTON[1] * scale))
     xs_move "$WID" $((BACKGROUND_POINT[0] * scale)) $((BACKGROUND_POINT[1] * scale))
-    sleep 1 # the page and the button's rest state have been drawn by now
-    # Through the window's own visual: on an 8-bit screen the root window's
-    # is a colour-mapped one, which would misread the window's pixels.
-    import -silent -window "$WID" "$E2E_WORK/$name.png"
+    # The page and the button's rest state are drawn once two pictures in a
+    # row agree and the page's text is there.
+    SHOT=$E2E_WORK/$name.png
+    xs_retry 20 settled "$scale" || fail "$depth-bit: the window never settled on the competitions page"
     kill -TERM "$PROGRAM_PID"
     if e2e_wait_exit 20; then
         check "$depth-bit: exit code 0 after SIGTERM (got $PROGRAM_RC)" test "$PROGRAM_RC" -eq 0
@@ -31,6 +31,22 @@ shoot_at_depth() {
     fi
     PROGRAM_PID=
     xs_stop
+}
+
+# Takes the window into $SHOT; true when it matches the previous picture and
+# the frame holds a page's worth of dark text. Through the window's own
+# visual: on an 8-bit screen the root window's is a colour-mapped one, which
+# would misread the window's pixels.
+settled() {
+    local scale=$1
+    import -silent -window "$WID" "$SHOT.next.png" || return 1
+    if [[ -f $SHOT ]] && xs_same_image "$SHOT" "$SHOT.next.png"; then
+        convert "$SHOT" -crop "$((FRAME_AREA[2] * scale))x$((FRAME_AREA[3] * scale))+$((FRAME_AREA[0] * scale))+$((FRAME_AREA[1] * scale))" \
+            +repage "$SHOT.frame.png"
+        (($(xs_count_dark "$SHOT.frame.png" 50) >= 200)) && return 0
+    fi
+    mv "$SHOT.next.png" "$SHOT"
+    return 1
 }
 
 # Pixels of two pictures further apart than PERCENT of the colour range.

@@ -9,27 +9,25 @@ GRAB=(100 15)        # on the strip, left of the caption
 STEP=(20 10)
 STEPS=5
 
-# Presses BUTTON on the strip and moves the pointer STEPS times by STEP, the
-# way a hand would: several motion events, each after the window may have moved.
-drag() {
-    local button=$1 x0 y0 i
-    read -r x0 y0 _ _ < <(xs_geometry "$WID")
-    xdotool mousemove --sync $((x0 + GRAB[0])) $((y0 + GRAB[1]))
-    sleep 0.1
-    xdotool mousedown "$button"
-    sleep 0.1
-    for ((i = 1; i <= STEPS; i++)); do
-        xdotool mousemove --sync $((x0 + GRAB[0] + i * STEP[0])) $((y0 + GRAB[1] + i * STEP[1]))
-        sleep 0.1
-    done
-    xdotool mouseup "$button"
-    sleep 0.2
-}
-
 at() {
     local x y
     read -r x y _ _ < <(xs_geometry "$WID")
     ((x - $1 <= 1 && $1 - x <= 1 && y - $2 <= 1 && $2 - y <= 1))
+}
+
+# Presses BUTTON on the strip and moves the pointer STEPS times by STEP, the
+# way a hand would: several motion events, each after the window has moved
+# as far as the one before took it (when BUTTON moves it at all).
+drag() {
+    local button=$1 x0 y0 i
+    read -r x0 y0 _ _ < <(xs_geometry "$WID")
+    xdotool mousemove --sync $((x0 + GRAB[0])) $((y0 + GRAB[1]))
+    xdotool mousedown "$button"
+    for ((i = 1; i <= STEPS; i++)); do
+        xdotool mousemove --sync $((x0 + GRAB[0] + i * STEP[0])) $((y0 + GRAB[1] + i * STEP[1]))
+        if ((button == 1)); then xs_retry 5 at $((x0 + i * STEP[0])) $((y0 + i * STEP[1])); fi
+    done
+    xdotool mouseup "$button"
 }
 
 read -r x0 y0 _ _ < <(xs_geometry "$WID")
@@ -40,15 +38,15 @@ read -r x1 y1 _ _ < <(xs_geometry "$WID")
 check "a left drag moves the window from ($x0,$y0) by the pointer's travel to ($want_x,$want_y): at ($x1,$y1)" \
     at "$want_x" "$want_y"
 
+# A right drag, then a left one: the program takes them in order, so the
+# window ends one left drag's travel from where the first left one left it
+# only if the right drag moved it not at all.
 drag 3
-read -r x2 y2 _ _ < <(xs_geometry "$WID")
-check "a right drag leaves the window at ($x1,$y1): at ($x2,$y2)" at "$x1" "$y1"
-
-# The strip still drags after a right-button drag.
 drag 1
-want_x=$((x2 + STEPS * STEP[0])) want_y=$((y2 + STEPS * STEP[1]))
+want_x=$((x1 + STEPS * STEP[0])) want_y=$((y1 + STEPS * STEP[1]))
 xs_retry 5 at "$want_x" "$want_y"
 read -r x3 y3 _ _ < <(xs_geometry "$WID")
-check "a second left drag moves it on to ($want_x,$want_y): at ($x3,$y3)" at "$want_x" "$want_y"
+check "a right drag leaves the window where it was, and the strip still drags after it: at ($x3,$y3), want ($want_x,$want_y)" \
+    at "$want_x" "$want_y"
 
 e2e_done

@@ -108,6 +108,8 @@ watch_for_window() {
     done
 }
 
+LOST="the connection to the display was lost"
+
 calls_end_with_shutdown() {
     [[ $(tail -n 2 "$CALLS" 2>/dev/null) == $'FMUSIC_FreeSong(song)\nFSOUND_Close' ]]
 }
@@ -193,11 +195,12 @@ row_13() {
     [[ $SHOWN == yes ]] && kill -KILL "$XS_XVFB_PID"
 }
 
+# The box comes while the music plays (it starts before the window is
+# built); a signal at any moment of it ends the program.
 error_box() {
-    program_folder "$real_library"
+    program_folder "$recording_library"
     launch LD_PRELOAD="$hide_file" HIDE_FILE=sserife.fon
     watch_for_window
-    sleep 0.5 # the box is up and waiting
     [[ $SHOWN == yes ]] && kill "-$1" "$PROGRAM_PID"
 }
 row_14() { error_box TERM; }
@@ -219,13 +222,46 @@ row_16() {
 # checks judge that.
 CONCURSOS_POINT=(75 462) PROGRAMA_POINT=(75 355) DOWN_ARROW_POINT=(737 543)
 frame_shot() { xs_window_shot "$WID" "$E2E_WORK/$1.png" "${FRAME_AREA[@]}"; }
+# The frame as it is once two pictures of it in a row agree, as NAME.png.
+frame_settled() {
+    local name=$1
+    settled_once() {
+        frame_shot "$name.next" || return 1
+        if [[ -f $E2E_WORK/$name.png ]] && xs_same_image "$E2E_WORK/$name.png" "$E2E_WORK/$name.next.png"; then
+            return 0
+        fi
+        mv "$E2E_WORK/$name.next.png" "$E2E_WORK/$name.png"
+        return 1
+    }
+    rm -f "$E2E_WORK/$name.png"
+    xs_retry 10 settled_once
+}
+frame_differs_from() {
+    frame_shot now
+    ! xs_same_image "$E2E_WORK/$1.png" "$E2E_WORK/now.png"
+}
+# Lets the program's own clock run on for a while, the pointer over the
+# background: the link's hint shows only after the pointer rested on it for
+# half a second of the program's time, and goes once it leaves. A timer
+# that should have stopped would have fired meanwhile.
+HINT_BACKGROUND=FFFFE1
+hint_pixels() {
+    xs_window_shot "$WID" "$E2E_WORK/hint.png"
+    xs_count_colour "$E2E_WORK/hint.png" "$HINT_BACKGROUND"
+}
+program_time_passes() {
+    xs_move "$WID" "${LINK_POINT[@]}"
+    xs_retry 10 eval '(($(hint_pixels) > 100))' || return 1
+    xs_move "$WID" "${BACKGROUND_POINT[@]}"
+    xs_retry 10 eval '(($(hint_pixels) == 0))'
+}
 row_17() {
     program_folder "$real_library"
     launch
     watch_for_window
     [[ $SHOWN == yes ]] || return
     WID=$(xs_wait_window InfoFile 10 "$PROGRAM_PID") || return
-    xs_wait_pixel "$WID" "${STRIP_POINT[@]}" "$ACTIVE_STRIP" 10 || return
+    xs_retry 10 e2e_strip_shows active || return
     xs_click "$WID" "${CONCURSOS_POINT[@]}"
     xs_move "$WID" "${PROGRAMA_POINT[@]}" && xdotool mousedown 1
     xs_move "$WID" "${BACKGROUND_POINT[@]}" && xdotool mouseup 1
@@ -233,26 +269,25 @@ row_17() {
     xdotool key space
     xdotool mouseup 1
     xs_move "$WID" "${BACKGROUND_POINT[@]}"
-    sleep 1
+    program_time_passes || echo "the link's hint never came and went" >>"$E2E_WORK/row17.notes"
     xs_click "$WID" "${CONCURSOS_POINT[@]}"
     xs_move "$WID" "${BACKGROUND_POINT[@]}"
-    sleep 0.5
-    frame_shot reopened
+    frame_settled reopened
     xdotool key End
-    sleep 0.5
-    frame_shot at-the-end
+    xs_retry 10 frame_differs_from reopened
+    frame_settled at-the-end
     xdotool key Home
-    sleep 0.5
-    frame_shot arrow-before
-    # The arrow steps while it is held (a click alone does not).
+    xs_retry 10 frame_differs_from at-the-end
+    frame_settled arrow-before
+    # The arrow steps while it is held (a click alone does not): it is let
+    # go once it has.
     xs_move "$WID" "${DOWN_ARROW_POINT[@]}" && xdotool mousedown 1
-    sleep 0.1
+    xs_retry 10 frame_differs_from arrow-before
     xdotool mouseup 1
     xs_move "$WID" "${BACKGROUND_POINT[@]}"
-    sleep 0.3
-    frame_shot arrow-pressed
-    sleep 1
-    frame_shot arrow-later
+    frame_settled arrow-pressed
+    program_time_passes || echo "the link's hint never came and went" >>"$E2E_WORK/row17.notes"
+    frame_settled arrow-later
     kill -TERM "$PROGRAM_PID"
 }
 
@@ -378,9 +413,14 @@ extra_checks() {
     esac
     case $row in
         6) check "$what: the library beside the program was used" grep -qx 'FSOUND_Init(44100, 32, 2)' "$CALLS" ;;
-        12 | 13) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
+        12 | 13 | 14) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
+    esac
+    case $row in
+        13) check "$what: the loss was told once (got: $(grep -c "$LOST" "$STDERR"))" test "$(grep -c "$LOST" "$STDERR")" -eq 1 ;;
         14 | 15) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
         17)
+            check "$what: the program's clock ran on (the link's hint came and went)" \
+                test ! -s "$E2E_WORK/row17.notes"
             check "$what: the page did not run on to its end after the release" \
                 eval '! xs_same_image "$E2E_WORK/reopened.png" "$E2E_WORK/at-the-end.png"'
             check "$what: the next press on the arrow scrolls" \

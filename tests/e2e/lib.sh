@@ -104,11 +104,13 @@ e2e_launch() {
     WID=$(xs_wait_window InfoFile 30 "$PROGRAM_PID") || fatal "no InfoFile window appeared: the program ended first, or 30 s passed"
 }
 
-# The window manager activates a new window on its own; wait for the strip to show it.
+# The window manager activates a new window on its own; wait for the strip to
+# show it. The first frame already has the active strip's colour, so the
+# activation itself is the caption turning white.
 e2e_launch_active() {
     e2e_launch "$@"
-    xs_wait_pixel "$WID" "${STRIP_POINT[@]}" "$ACTIVE_STRIP" 10 ||
-        fatal "the title strip never showed the active colour (last seen #$XS_LAST_PIXEL)"
+    xs_retry 10 e2e_strip_shows active ||
+        fatal "the title strip never showed the window active (strip last seen #$XS_LAST_PIXEL)"
 }
 
 # Waits for the program to end; PROGRAM_RC gets its exit code.

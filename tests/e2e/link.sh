@@ -19,14 +19,30 @@ chmod +x "$E2E_WORK/stub/xdg-open"
 # programs it starts get the user's.
 e2e_launch_active PATH="$E2E_WORK/stub:$PATH" XCOMPOSEFILE="$E2E_WORK/my-compose"
 
+# The pointer leaves whatever it was over: the window settles once two
+# pictures of it in a row agree.
 xs_move "$WID" "${BACKGROUND_POINT[@]}"
-sleep 0.3
-e2e_shot before
+settled() {
+    e2e_shot before
+    xs_same_image "$E2E_WORK/before.png" "$E2E_WORK/before-last.png" && return 0
+    cp "$E2E_WORK/before.png" "$E2E_WORK/before-last.png"
+    return 1
+}
+xs_retry 10 settled
 xs_click "$WID" "${LINK_POINT[@]}"
 xs_move "$WID" "${BACKGROUND_POINT[@]}"
 
 check "the opener was started" xs_retry 10 test -s "$E2E_WORK/opened"
-sleep 0.5 # a second call, if any, would show up by now
+# The program has started every opener it is going to before it goes on to
+# the next input (it waits for the child that starts one), and the window
+# looking as before shows it went on; then the openers only have to end.
+same_as_before() {
+    e2e_shot after
+    xs_same_image "$E2E_WORK/before.png" "$E2E_WORK/after.png"
+}
+check "the window looks as before the click" xs_retry 5 same_as_before
+openers_done() { ! pgrep -f "$E2E_WORK/stub/xdg-open" >/dev/null; }
+check "the openers ended" xs_retry 10 openers_done
 opened=$(cat "$E2E_WORK/opened" 2>/dev/null)
 expected=$'1\nhttps://www.kelvoraparty.example'
 check "the opener got exactly one argument, the address (got: ${opened//$'\n'/ | })" \
@@ -40,11 +56,6 @@ check "the opener holds none of the program's files (it has: $(tr '\n' ' ' <"$E2
 check "the opener got the user's own Compose table (got: $(cat "$E2E_WORK/opener-compose" 2>/dev/null))" \
     test "$(cat "$E2E_WORK/opener-compose" 2>/dev/null)" == "$E2E_WORK/my-compose"
 
-same_as_before() {
-    e2e_shot after
-    xs_same_image "$E2E_WORK/before.png" "$E2E_WORK/after.png"
-}
-check "the window looks as before the click" xs_retry 5 same_as_before
 check "the program is still running" xs_alive "$PROGRAM_PID"
 
 e2e_done
