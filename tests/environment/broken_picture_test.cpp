@@ -143,7 +143,8 @@ TEST(BrokenPicture, TheApplicationShowsTheErrorInAMessageBoxEndingInAFullStop) {
     ASSERT_FALSE(box.empty());
     EXPECT_EQ(box.back(), '.');
     EXPECT_NE(box.substr(box.size() - 2), "..") << "one full stop, not two: " << box;
-    EXPECT_FALSE(platform.window_open) << "a message box, not a window";
+    // That the window is then never shown is start-up's part
+    // (tests/sound/startup_test.cpp).
 }
 
 }  // namespace

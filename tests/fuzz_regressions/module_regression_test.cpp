@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,25 @@
 #include <vector>
 
 #include "sound/sound_api.h"
+
+// Counting the blocks allocated: the load's work, in a unit a busy machine
+// does not stretch. The sanitizers bring their own allocator.
+#if defined(__SANITIZE_ADDRESS__)
+#  define COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define COUNTS_ALLOCATIONS 0
+#  endif
+#endif
+#if !defined(COUNTS_ALLOCATIONS)
+#  define COUNTS_ALLOCATIONS 1
+std::atomic<long> allocations{0};
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* malloc(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+#endif
 
 namespace {
 
@@ -57,6 +77,29 @@ TEST(ModuleRegressions, EveryFileLoadsAsNullOrAsASongThatPlaysAndFrees) {
     }
     std::printf("%zu files, %d loaded as songs\n", files.size(), loaded);
     FSOUND_Close();
+}
+
+// A damaged module of thousands of orders of busy rows: working out the
+// length of every subsong while loading it (which nothing here needs) took
+// seconds. The decoder keeps what it visits of each order while it does,
+// so the work shows as a count of blocks allocated, some 4,000 more than
+// the load itself needs.
+TEST(ModuleRegressions, LoadingDoesNotWorkOutTheLengthOfEverySubsong) {
+#if COUNTS_ALLOCATIONS
+    ASSERT_EQ(FSOUND_Init(44100, 32, 2), 1);
+    const std::string file = std::string(REGRESSION_DIRS).substr(0, std::string(REGRESSION_DIRS).find(':')) +
+                             "/it_slow_song_length_scan.it";
+    const long before = allocations.load();
+    FMUSIC_MODULE* song = FMUSIC_LoadSong(file.c_str());
+    const long used = allocations.load() - before;
+    ASSERT_NE(song, nullptr);
+    std::printf("loading %s: %ld blocks allocated\n", file.c_str(), used);
+    EXPECT_LT(used, 6000);
+    FMUSIC_FreeSong(song);
+    FSOUND_Close();
+#else
+    GTEST_SKIP() << "the sanitizers' allocator is not counted";
+#endif
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // with the environment the user gave the program, not the one the program
 // made for itself.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every child this process starts, counted as it is made.
+std::atomic<int> forks{0};
+[[maybe_unused]] const int counting = ::pthread_atfork(nullptr, [] { forks.fetch_add(1); }, nullptr);
 
 class DesktopOpener : public testing::Test {
 protected:
@@ -106,10 +112,13 @@ TEST_F(DesktopOpener, IsLookedForOnlyAsARunnableFileInAbsoluteFolders) {
         fs::remove(record_);
         fs::current_path(folder_);
         ::setenv("PATH", c.path.c_str(), 1);
+        const int forks_before = forks.load();
         const bool opened = ui::sdl::OpenWithDesktop("https://www.example.org");
         fs::current_path(before);
         // Started, the planted opener would have made this true.
         EXPECT_EQ(opened, c.opens);
+        // Nothing started at all, so nothing can run later either.
+        if (!c.opens) EXPECT_EQ(forks.load(), forks_before) << "something was started";
         if (c.opens) {
             EXPECT_NE(recorded(), "") << "the opener further on PATH ran";
         }

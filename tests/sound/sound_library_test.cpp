@@ -2,7 +2,9 @@
 // the device would play, in real time, as raw float stereo to a file, so
 // the samples prove that the music plays and that it stops.
 #include <gtest/gtest.h>
+#include <linux/futex.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,22 +58,35 @@ bool WaitForOutput(const fs::path& path, std::uintmax_t bytes) {
     return true;
 }
 
-// Waits for the output to pause: the file stays the same size for longer
-// than the driver takes to write a few buffers. Returns that size, or
-// nothing when it never stops growing.
+// Whether SDL's mixing thread sleeps in the library's Mix() for want of a
+// song: a wait on a condition variable, which SDL's audio thread makes
+// nowhere else (playing, it sleeps between buffers as the disk driver paces
+// itself, and takes a lock only for a moment, which is a different wait).
+bool MixingThreadAsleep() {
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("SDLAudioP", 0) != 0) continue;
+        std::ifstream call(task.path() / "syscall");
+        long number = -1;
+        std::string address, operation;
+        if (!(call >> number >> address >> operation) || number != SYS_futex) continue;
+        const unsigned long op = std::strtoul(operation.c_str(), nullptr, 16);
+        if ((op & FUTEX_CMD_MASK) == FUTEX_WAIT_BITSET) return true;
+    }
+    return false;
+}
+
+// Waits for the output to pause: the mixing thread asleep with nothing to
+// play, after which nothing more is written. Returns the size written by
+// then, or nothing when it never pauses.
 std::optional<std::uintmax_t> WaitForPause(const fs::path& path) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::uintmax_t size = SizeOf(path);
-    auto unchanged_since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::uintmax_t now = SizeOf(path);
-        if (now != size) {
-            size = now;
-            unchanged_since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - unchanged_since > std::chrono::milliseconds(500)) {
-            return size;
-        }
+        if (MixingThreadAsleep()) return SizeOf(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::nullopt;
 }

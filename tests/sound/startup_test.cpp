@@ -93,6 +93,7 @@ struct Outcome {
     std::vector<std::string> calls_after_window;
     bool built = false;
     bool display_opened = false;
+    bool shown = false;  // the window was asked to show
     bool window_ran = false;
     std::vector<std::string> errors_shown;
     int result = -1;
@@ -122,6 +123,7 @@ Outcome RunWith(const std::string& path, const Steps& steps = {}) {
         if (steps.display) steps.display();
     };
     hooks.show_window = [&] {
+        run.shown = true;
         take_calls();
         run.calls_before_shown = run.calls;
         if (steps.show) steps.show();
@@ -241,6 +243,8 @@ TEST(Startup, AnErrorBeforeTheWindowIsShownOnlyWhenThereIsSound) {
         SCOPED_TRACE(c.what);
         const Outcome run = RunWith(FakeLibrary(c.variant), c.steps);
         EXPECT_EQ(run.result, 0);
+        // Only the box shows, not the window whose building failed.
+        EXPECT_EQ(run.shown, c.steps.show != nullptr) << "the window was shown";
         EXPECT_FALSE(run.window_ran);
         EXPECT_EQ(run.calls, c.calls);
         EXPECT_EQ(run.errors_shown, c.shown);
