@@ -101,7 +101,17 @@ e2e_launch() {
     (cd "$E2E_BIN_DIR" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_WORK/music.f32" "$@" ./InfoFile) \
         >"$E2E_WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
-    WID=$(xs_wait_window InfoFile 30 "$PROGRAM_PID") || fatal "no InfoFile window appeared: the program ended first, or 30 s passed"
+    WID=$(xs_wait_window InfoFile 30 "$PROGRAM_PID") || {
+        e2e_stacks
+        fatal "no InfoFile window appeared: the program ended first, or 30 s passed"
+    }
+}
+
+# Where each of the program's threads is, into the program's log, when it
+# seems stuck (with gdb, where it is installed).
+e2e_stacks() {
+    [[ -n $PROGRAM_PID ]] && xs_alive "$PROGRAM_PID" && command -v gdb >/dev/null || return 0
+    gdb -p "$PROGRAM_PID" -batch -ex "thread apply all bt" >>"$E2E_WORK/program.log" 2>&1
 }
 
 # The window manager activates a new window on its own; wait for the strip to

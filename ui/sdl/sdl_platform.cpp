@@ -168,9 +168,11 @@ public:
         // saves SDL's screen-saver calls to the X server and over D-Bus at
         // start-up.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#if !defined(_WIN32)
         // An ending signal is the program's own quit request (ui/quit.h):
         // SDL's handlers would only leave a note the loop may miss.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#endif
 #if defined(INFOFILE_X11)
         IgnoreStaleWakeupErrors();
 #endif
