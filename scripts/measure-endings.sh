@@ -28,6 +28,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Kills this session's X server the hard way, as a crash would, and clears
+# the lock and socket it leaves behind (or the display numbers run out).
+kill_server() {
+    local n=${DISPLAY#:}
+    kill -KILL "$XS_XVFB_PID"
+    while xs_alive "$XS_XVFB_PID"; do sleep 0.01; done
+    rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 random_ms() { echo $((RANDOM % $1)); }
 sleep_ms() { sleep "$(printf '0.%03d' "$1")"; }
@@ -78,7 +86,7 @@ figure_display_wm() {
         xs_start >/dev/null 2>&1 || { echo "cannot start X" >&2; return 1; }
         launch
         wait_active || echo "run $i: no active window" >&2
-        kill -KILL "$XS_XVFB_PID"
+        kill_server
         wait_end 10000 "$(now_ms)"
         results+=("rc=$RC")
         told+=("told=$(grep -c "$LOST" "$WORK/out.log")")
@@ -95,8 +103,8 @@ figure_display_startup() {
         at=$(random_ms 400)
         launch
         sleep_ms "$at"
-        kill -KILL "$XS_XVFB_PID"
         local killed=$(now_ms)
+        kill_server
         wait_end 5000 "$killed"
         results+=("rc=$RC")
         ((TOOK > slowest)) && slowest=$TOOK
@@ -156,10 +164,12 @@ PY
         # Stuck, or ended by itself with a message, well within this.
         sleep 1.5
         if xs_alive "$PID"; then
-            local sent=$(now_ms)
+            local sent=$(now_ms) state=stuck
+            # Refused: the message is on stderr and in the box, which is up.
+            grep -qE "^InfoFile: " "$WORK/out.log" && state="refused, the box up ($(grep -E "^InfoFile: " "$WORK/out.log" | head -1))"
             kill -TERM "$PID"
             wait_end 5000 "$sent"
-            echo "$what: stuck; SIGTERM: rc=$RC after $TOOK ms"
+            echo "$what: $state; SIGTERM: rc=$RC after $TOOK ms"
         else
             wait_end 0 "$STARTED"
             echo "$what: ended by itself: rc=$RC: $(grep -v CRITICAL "$WORK/out.log" | head -1)"

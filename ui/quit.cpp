@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 // watcher carries it out itself: at start-up, the longest step the program
 // takes on a busy machine; with the loop woken, what ending the loop, the
 // window and the music load (joined, then freed) may take on one.
-constexpr std::chrono::milliseconds kStartupGrace{400};
+constexpr std::chrono::milliseconds kStartupGrace{250};
 constexpr std::chrono::milliseconds kServingGrace{2000};
 // The watcher's share of the shutdown waits no longer than this for one
 // already under way on another thread.
@@ -169,6 +169,8 @@ void Prepare() {
 bool OnWatcher() { return watching.load() && ::pthread_equal(::pthread_self(), watcher); }
 
 void Stranded() {
+    // Nothing is to be waited for: the watcher acts at once.
+    blocked.fetch_add(1);
     Request();
     if (!watching.load() || ::pthread_equal(::pthread_self(), watcher)) EndNow();
     // Every ending signal is blocked here: only the watcher wakes it, by

@@ -45,10 +45,10 @@ void Done();
 bool OnWatcher();
 
 // For a thread that can go no further (a call into a library that would
-// otherwise end the process from under the other threads): it waits here
-// for the watcher to carry out the request and end the process. On the
-// watcher itself, or where there is none, the process ends at once, after
-// the normal shutdown.
+// otherwise end the process from under the other threads, or go on with
+// nonsense): it waits here while the watcher carries out the request at
+// once and ends the process. On the watcher itself, or where there is
+// none, the process ends here, after the normal shutdown.
 [[noreturn]] void Stranded();
 
 // While one lives, the message loop waits for input and `wake` (which must

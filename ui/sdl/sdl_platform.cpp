@@ -245,9 +245,6 @@ public:
 #if defined(_WIN32)
         display_ = std::max(0, SDL_GetWindowDisplayIndex(window_));
 #endif
-#if defined(INFOFILE_X11)
-        if (x11_) CloseWhenDisplayLost(window_);
-#endif
         // Mapping the window waits for the window manager; the other core
         // meanwhile gives the window's pixels their pages (on X11, shared
         // memory with the server: 500 page faults for the first frame to

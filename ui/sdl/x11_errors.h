@@ -2,8 +2,6 @@
 // stay out of the backend.
 #pragma once
 
-struct SDL_Window;
-typedef struct _XDisplay Display;
 
 namespace ui::sdl {
 
@@ -23,15 +21,9 @@ void RestoreXErrorHandler();
 // (the server ended, the session was closed), from whichever thread found
 // it. From this call on (in main, before any connection opens), the loss of
 // any connection is told once and becomes the program's quit request
-// (ui/quit.h), so the program frees its music and closes its sound output
-// as after any other ending.
+// (ui/quit.h), carried out at once: the music freed, the sound output
+// closed, exit code 0.
 void WatchForDisplayLoss();
-// The connections that may go on, dead, after the loss: the window's, and
-// one of our own, until it is closed. A thread that finds the loss on any
-// other waits for the quit request to end the process.
-void SurviveDisplayLoss(Display* display);
-void ForgetDisplay(Display* display);
-void CloseWhenDisplayLost(SDL_Window* window);
 
 // True once the server has gone: nothing may be sent to it any more, not
 // even SDL's own goodbyes on its second connection, which would end the

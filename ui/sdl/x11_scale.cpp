@@ -3,8 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
-#include "ui/sdl/x11_errors.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -19,9 +17,6 @@ double ReadXftDpi() {
     // the window's size depends on the answer.
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
-    // A server gone meanwhile answers nothing, rather than ending the
-    // process from this thread.
-    SurviveDisplayLoss(display);
     double dpi = 0;
     if (const char* resources = XResourceManagerString(display)) {
         XrmInitialize();
@@ -37,7 +32,6 @@ double ReadXftDpi() {
         }
     }
     XCloseDisplay(display);
-    ForgetDisplay(display);
     return dpi;
 }
 
