@@ -77,7 +77,26 @@ active_caption() {
     xs_window_shot "$WID" "$WORK/caption.png" 100 2 600 28 &&
         (($(xs_count_colour "$WORK/caption.png" FFFFFF) > 20))
 }
-tally() { sort | uniq -c | awk '{printf "%s%s x %s", (NR > 1 ? ", " : ""), $2, $1} END {print ""}'; }
+tally() { sort | uniq -c | awk '{n = $1; $1 = ""; printf "%s%s x %s", (NR > 1 ? ", " : ""), substr($0, 2), n} END {print ""}'; }
+# A window titled InfoFile on screen: the main window or the error box
+# (which xdotool's search does not see).
+window_showing() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | awk '/^ *0x[0-9a-f]+ "InfoFile":/ {print $1}'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+# Waits up to 20 s for a window; fails at once when the program ends first.
+wait_for_a_window() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        window_showing && return 0
+        xs_alive "$PID" || return 1
+        sleep 0.1
+    done
+    return 1
+}
 
 # The display killed with a page shown, under a window manager.
 figure_display_wm() {
@@ -189,7 +208,7 @@ figure_memory() {
         PID=$!
         STARTED=$(now_ms)
         local outcome
-        if WID=$(xs_wait_window InfoFile 20 "$PID"); then
+        if wait_for_a_window; then
             # The main window, or the error box, whose text goes to stderr too.
             kill -TERM "$PID"
             wait_end 5000 "$(now_ms)"
