@@ -118,7 +118,9 @@ TEST_F(DesktopOpener, IsLookedForOnlyAsARunnableFileInAbsoluteFolders) {
         // Started, the planted opener would have made this true.
         EXPECT_EQ(opened, c.opens);
         // Nothing started at all, so nothing can run later either.
-        if (!c.opens) EXPECT_EQ(forks.load(), forks_before) << "something was started";
+        if (!c.opens) {
+            EXPECT_EQ(forks.load(), forks_before) << "something was started";
+        }
         if (c.opens) {
             EXPECT_NE(recorded(), "") << "the opener further on PATH ran";
         }
