@@ -35,15 +35,18 @@ sheet=$(md5sum <"$work/out/contact-sheet.png")
 untouched=$(stat -c %Y.%y "$work/out/3-page.png")
 
 sed -i 's/sus ladrones para poder enchufar/sus regletas para poder enchufar/' "$work/b/pages/quetraer.json"
-until_true 60 written_at_least 2 || fail "the saved change was never previewed"
-changed 2-page.png "$page" || fail "the edited page's picture did not change"
-changed contact-sheet.png "$sheet" || fail "the contact sheet did not change"
+# Waited for as the pictures themselves: sed writes a temporary file beside
+# the page first, and the watcher may preview the folder once before the
+# new page is in place.
+until_true 60 changed 2-page.png "$page" || fail "the edited page's picture did not change"
+until_true 60 changed contact-sheet.png "$sheet" || fail "the contact sheet did not change"
 [ "$(stat -c %Y.%y "$work/out/3-page.png")" = "$untouched" ] || fail "a page the change did not touch was written again"
 
 # A broken save: reported where it is, and the watcher goes on.
 sed -i 's/"Caption"/"Captoin"/' "$work/b/pages/quetraer.json"
 until_true 60 grep -q 'quetraer.json:[0-9]*:[0-9]*: unknown property' "$work/log" || fail "the broken save was not reported"
 kill -0 "$pid" 2>/dev/null || fail "the watcher ended on a broken save"
+before=$(grep -c '^wrote ' "$work/log")
 sed -i 's/"Captoin"/"Caption"/' "$work/b/pages/quetraer.json"
-until_true 60 written_at_least 3 || fail "the repaired save was never previewed"
+until_true 60 written_at_least $((before + 1)) || fail "the repaired save was never previewed"
 echo "preview --watch: edits previewed, untouched pages left alone, a broken save reported"
