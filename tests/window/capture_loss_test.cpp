@@ -9,21 +9,32 @@ namespace {
 using testing_support::WindowFixture;
 using K = ui::InputEvent::Kind;
 
-class CaptureLossInTheWindow : public WindowFixture {};
+// The competitions page shown and the schedule button focused (pressed and
+// dragged off, so it keeps the focus): Space would then switch pages while
+// the page's own controls are under the pointer.
+class CaptureLossInTheWindow : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        bar = form->ConcursosScrollBox->ScrollBar();
+        click(centre(form->ConcursosButton));
+        move(centre(form->ProgramaButton));
+        down(centre(form->ProgramaButton));
+        move(400, 620);
+        up({400, 620});
+        ASSERT_EQ(form->FocusedControl(), form->ProgramaButton);
+        o = bar->FormOrigin();
+        arrow = bar->DownArrowRect();
+        on_arrow = {o.x + arrow.left + 8, o.y + arrow.top + 8};
+    }
+
+    ui::TFlatScrollbar* bar = nullptr;
+    ui::TPoint o;
+    ui::TRect arrow;
+    ui::TPoint on_arrow;
+};
 
 TEST_F(CaptureLossInTheWindow, PageHiddenWhileAnArrowIsHeldStopsTheRepeat) {
-    ui::TFlatScrollbar* bar = form->ConcursosScrollBox->ScrollBar();
-    click(centre(form->ConcursosButton));
-    // Press the schedule button and drag off it: it keeps the focus.
-    move(centre(form->ProgramaButton));
-    down(centre(form->ProgramaButton));
-    move(400, 620);
-    up({400, 620});
-    ASSERT_EQ(form->FocusedControl(), form->ProgramaButton);
-
-    const ui::TPoint o = bar->FormOrigin();
-    const ui::TRect arrow = bar->DownArrowRect();
-    const ui::TPoint on_arrow{o.x + arrow.left + 8, o.y + arrow.top + 8};
     move(on_arrow);
     down(on_arrow);
     wait(30);
@@ -53,17 +64,6 @@ TEST_F(CaptureLossInTheWindow, PageHiddenWhileAnArrowIsHeldStopsTheRepeat) {
 // competitions page, with the pointer on its section button, the arrow is
 // drawn plainly, not in its hover colour.
 TEST_F(CaptureLossInTheWindow, ArrowHoveredWhenThePageHidesIsPlainWhenItComesBack) {
-    ui::TFlatScrollbar* bar = form->ConcursosScrollBox->ScrollBar();
-    click(centre(form->ConcursosButton));
-    move(centre(form->ProgramaButton));
-    down(centre(form->ProgramaButton));
-    move(400, 620);
-    up({400, 620});
-    ASSERT_EQ(form->FocusedControl(), form->ProgramaButton);
-
-    const ui::TPoint o = bar->FormOrigin();
-    const ui::TRect arrow = bar->DownArrowRect();
-    const ui::TPoint on_arrow{o.x + arrow.left + 8, o.y + arrow.top + 8};
     move(on_arrow);
     form->Update();
     const std::uint32_t hot = form->GetSurface().pixel(o.x + arrow.left + 3, o.y + arrow.top + 3);
