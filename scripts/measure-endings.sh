@@ -78,20 +78,11 @@ active_caption() {
         (($(xs_count_colour "$WORK/caption.png" FFFFFF) > 20))
 }
 tally() { sort | uniq -c | awk '{n = $1; $1 = ""; printf "%s%s x %s", (NR > 1 ? ", " : ""), substr($0, 2), n} END {print ""}'; }
-# A window titled InfoFile on screen: the main window or the error box
-# (which xdotool's search does not see).
-window_showing() {
-    local id
-    for id in $(xwininfo -root -tree 2>/dev/null | awk '/^ *0x[0-9a-f]+ "InfoFile":/ {print $1}'); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
-    done
-    return 1
-}
 # Waits up to 20 s for a window; fails at once when the program ends first.
 wait_for_a_window() {
     local i
     for ((i = 0; i < 200; i++)); do
-        window_showing && return 0
+        xs_window_showing && return 0
         xs_alive "$PID" || return 1
         sleep 0.1
     done

@@ -128,6 +128,16 @@ xs_wait_window() {
     return 1
 }
 
+# Whether a window titled InfoFile is on screen: the main window or the
+# program's error box (which xdotool's search does not see).
+xs_window_showing() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | awk '/^ *0x[0-9a-f]+ "InfoFile":/ {print $1}'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+
 xs_geometry() {
     local X Y WIDTH HEIGHT WINDOW SCREEN
     eval "$(xdotool getwindowgeometry --shell "$1")" || return 1

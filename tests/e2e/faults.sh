@@ -82,16 +82,7 @@ launch() {
     PROGRAM_PID=$!
 }
 
-# Whether a window titled InfoFile is on screen: the main window or the
-# error box (which xdotool's search does not see).
-window_showing() {
-    local id
-    for id in $(xwininfo -root -tree 2>/dev/null | awk '/^ *0x[0-9a-f]+ "InfoFile":/ {print $1}'); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
-    done
-    return 1
-}
-window_gone() { ! window_showing; }
+window_gone() { ! xs_window_showing; }
 
 # Sets SHOWN to yes once a window shows, to no when the program ends first or
 # 15 s pass.
@@ -99,7 +90,7 @@ watch_for_window() {
     local end=$(($(date +%s) + 15))
     SHOWN=no
     while (($(date +%s) < end)); do
-        if window_showing; then
+        if xs_window_showing; then
             SHOWN=yes
             return
         fi
