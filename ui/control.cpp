@@ -15,8 +15,6 @@ TControl::~TControl() {
     if (TControlHost* host = Host()) host->forget(this);
 }
 
-TForm* TControl::Form() { return parent_ ? parent_->Form() : nullptr; }
-
 TControlHost* TControl::Host() { return parent_ ? parent_->Host() : nullptr; }
 
 TControl* TControl::InsertControl(std::unique_ptr<TControl> child) {

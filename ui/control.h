@@ -18,13 +18,13 @@
 
 namespace ui {
 
-class TForm;
 class TControl;
 
 // What a control needs from the window that holds it: to be forgotten, to
-// give up the pointer and the focus, to know whether it has the focus, and
-// to have its area repainted. The form implements it; controls see no more
-// of the form than this.
+// give up the pointer and the focus, to know whether it has the focus, to
+// have its area repainted, timers, word of the window's activation, and the
+// window's place (which the title strip moves). The form implements it;
+// controls see no more of the form than this.
 class TControlHost {
 public:
     // Called by a control going away.
@@ -35,6 +35,15 @@ public:
     virtual void InvalidateRect(const TRect& r) = 0;
     // Repaints what was invalidated and presents it; returns what it repainted.
     virtual std::vector<TRect> Update() = 0;
+
+    // Repeating timers, run on the window's thread; ids are never 0.
+    virtual int SetTimer(int interval_ms, std::function<void()> fn) = 0;
+    virtual void KillTimer(int id) = 0;
+    // Tells `listener` of each activation change until `owner` is forgotten.
+    using ActivationListener = std::function<void(bool active)>;
+    virtual void AddActivationListener(TControl* owner, ActivationListener listener) = 0;
+    virtual TPoint WindowPosition() const = 0;
+    virtual void MoveWindow(int left, int top) = 0;
 
 protected:
     ~TControlHost() = default;
@@ -78,7 +87,6 @@ public:
     void DestroyControl(TControl* child);
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return children_; }
     TControl* FindChild(const std::string& name) const;  // searches the whole subtree
-    virtual TForm* Form();
     // The window that holds the control, as much of it as a control uses.
     virtual TControlHost* Host();
 

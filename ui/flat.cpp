@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/form.h"
-
 namespace ui {
 
 // ================================================================ the flat face
@@ -132,7 +130,7 @@ void TFlatScrollbar::user_set(int position) {
 
 void TFlatScrollbar::stop_repeat() {
     if (repeat_timer_ == 0) return;
-    if (TForm* form = Form()) form->KillTimer(repeat_timer_);
+    if (TControlHost* host = Host()) host->KillTimer(repeat_timer_);
     repeat_timer_ = 0;
 }
 
@@ -151,7 +149,7 @@ void TFlatScrollbar::mouse_down_event(TMouseButton button, TShiftState shift, in
         case Part::Down: {
             const int step = part == Part::Up ? -small_change_ : small_change_;
             // The first step comes one period after the press, then one per period.
-            if (TForm* form = Form()) repeat_timer_ = form->SetTimer(kRepeatMs, [this, step] { user_set(position_ + step); });
+            if (TControlHost* host = Host()) repeat_timer_ = host->SetTimer(kRepeatMs, [this, step] { user_set(position_ + step); });
             break;
         }
         case Part::Track: {
@@ -314,8 +312,8 @@ TFlatTitlebar::TFlatTitlebar() = default;
 
 void TFlatTitlebar::Loaded() {
     if (listening_) return;
-    if (TForm* form = Form()) {
-        form->AddActivationListener(this, [this](bool active) { activation_changed(active); });
+    if (TControlHost* host = Host()) {
+        host->AddActivationListener(this, [this](bool active) { activation_changed(active); });
         listening_ = true;
     }
 }
@@ -357,10 +355,10 @@ void TFlatTitlebar::capture_lost_event() {
 
 void TFlatTitlebar::mouse_move_event(TShiftState shift, int x, int y) {
     if (dragging_) {
-        if (TForm* form = Form()) {
-            const TPoint w = form->WindowPosition();
+        if (TControlHost* host = Host()) {
+            const TPoint w = host->WindowPosition();
             // Keeps the grabbed point under the pointer.
-            form->MoveWindow(x + w.x - drag_start_.x, y + w.y - drag_start_.y);
+            host->MoveWindow(x + w.x - drag_start_.x, y + w.y - drag_start_.y);
         }
     }
     TControl::mouse_move_event(shift, x, y);

@@ -35,7 +35,6 @@ public:
     TForm();
     ~TForm() override;
 
-    TForm* Form() override { return this; }
     TControlHost* Host() override { return this; }
 
     // --- the window
@@ -48,8 +47,8 @@ public:
     void Close();
     bool Closed() const { return closed_; }
     bool Active() const { return active_; }
-    TPoint WindowPosition() const;
-    void MoveWindow(int left, int top);
+    TPoint WindowPosition() const override;
+    void MoveWindow(int left, int top) override;
 
     // --- dispatch
     void HandleInput(const InputEvent& event);
@@ -66,14 +65,13 @@ public:
 
     // Listeners told about activation changes before the form's own OnActivate.
     // Each belongs to a control and goes when the form forgets that control.
-    using ActivationListener = std::function<void(bool active)>;
-    void AddActivationListener(TControl* owner, ActivationListener listener) {
+    void AddActivationListener(TControl* owner, ActivationListener listener) override {
         activation_listeners_.push_back({owner, std::move(listener)});
     }
 
     // --- timers (repeating; run on the form's thread from AdvanceTime)
-    int SetTimer(int interval_ms, std::function<void()> fn);
-    void KillTimer(int id);
+    int SetTimer(int interval_ms, std::function<void()> fn) override;
+    void KillTimer(int id) override;
     // Milliseconds until the next timer or hint change, or -1.
     int NextDeadline() const;
 
