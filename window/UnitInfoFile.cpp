@@ -9,8 +9,28 @@ namespace {
 
 // A page longer than its frame scrolls this many pixels per step of its bar.
 constexpr int kScrollStep = 15;
-constexpr int kScrollMin = 0;
-constexpr int kScrollMax = 100;
+
+// One row per section, in the order the buttons get their images. Each
+// section's normal image is its row's; its highlight is the next one.
+struct Section {
+    ui::TFlatButton* TInfofileForm::*button;
+    int image;
+    ui::TFlatScrollBox* TInfofileForm::*page;
+};
+
+constexpr std::array<Section, 4> kSections{{
+    {&TInfofileForm::ConcursosButton, 0, &TInfofileForm::ConcursosScrollBox},
+    {&TInfofileForm::LocalizacionButton, 2, &TInfofileForm::LocalizacionScrollBox},
+    {&TInfofileForm::QueTraerButton, 6, &TInfofileForm::QueTraerScrollBox},
+    {&TInfofileForm::ProgramaButton, 4, &TInfofileForm::ProgramaScrollBox},
+}};
+
+constexpr std::size_t kConcursos = 0;
+constexpr std::size_t kLocalizacion = 1;
+constexpr std::size_t kQueTraer = 2;
+constexpr std::size_t kPrograma = 3;
+// Past the last row: no section lights up.
+constexpr std::size_t kNoSection = kSections.size();
 
 }  // namespace
 
@@ -147,30 +167,6 @@ void TInfofileForm::register_handlers() {
 
 // ---------------------------------------------------------------- section buttons
 
-namespace {
-
-// One row per section, in the order the buttons get their images. Each
-// section's normal image is its row's; its highlight is the next one.
-struct Section {
-    ui::TFlatButton* TInfofileForm::*button;
-    int image;
-    ui::TFlatScrollBox* TInfofileForm::*page;
-};
-
-constexpr std::array<Section, 4> kSections{{
-    {&TInfofileForm::ConcursosButton, 0, &TInfofileForm::ConcursosScrollBox},
-    {&TInfofileForm::LocalizacionButton, 2, &TInfofileForm::LocalizacionScrollBox},
-    {&TInfofileForm::QueTraerButton, 6, &TInfofileForm::QueTraerScrollBox},
-    {&TInfofileForm::ProgramaButton, 4, &TInfofileForm::ProgramaScrollBox},
-}};
-
-constexpr std::size_t kConcursos = 0;
-constexpr std::size_t kLocalizacion = 1;
-constexpr std::size_t kQueTraer = 2;
-constexpr std::size_t kPrograma = 3;
-
-}  // namespace
-
 void TInfofileForm::set_glyphs(std::size_t lit) {
     for (std::size_t i = 0; i < kSections.size(); ++i) {
         const Section& section = kSections[i];
@@ -244,6 +240,7 @@ void TInfofileForm::FlatScrollBarScroll(TObject* Sender, int ScrollPos) {
     std::size_t i = 0;
     while (i < all.size() && all[i]->ScrollBar() != Sender) ++i;
     if (i == all.size()) return;
-    if (ScrollPos < kScrollMin || ScrollPos > kScrollMax) return;
+    const ui::TFlatScrollbar* bar = all[i]->ScrollBar();
+    if (ScrollPos < bar->Min() || ScrollPos > bar->Max()) return;
     if (all[i]->FollowBar(ScrollPos, kScrollStep)) all[i]->Repaint();
 }

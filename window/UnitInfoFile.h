@@ -89,8 +89,7 @@ private:
     std::array<ui::TFlatScrollBox*, 4> pages() const;
     static bool longer_than_frame(const ui::TFlatScrollBox* page);
     // Gives the four buttons their images, always in the same order, the
-    // section numbered lit (in the table in the .cpp) highlighted.
-    static constexpr std::size_t kNoSection = 4;
+    // section numbered lit (in the table in the .cpp) highlighted, or none.
     void set_glyphs(std::size_t lit);
     void show_page(ui::TFlatScrollBox* page);
     // What every section button does, whichever section it is.
