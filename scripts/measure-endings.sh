@@ -215,20 +215,30 @@ figure_memory() {
     echo "ulimit -v 30-120 MB in steps of 2: $(printf '%s\n' "${outcomes[@]}" | tally)"
 }
 
-# The end-to-end tests with both cores kept busy by another process.
+# The end-to-end tests with both cores kept busy by another process. The
+# names of the tests that failed are kept: a count alone cannot be followed up.
 figure_e2e_load() {
-    command -v stress-ng >/dev/null || { echo "stress-ng is missing (apt-get install stress-ng)" >&2; return 1; }
+    if ! command -v stress-ng >/dev/null; then
+        echo "== Installing stress-ng: it keeps the cores busy while the end-to-end tests run" >&2
+        apt-get install -y --no-install-recommends stress-ng >/dev/null || return 1
+    fi
     stress-ng --cpu "$(nproc)" --timeout 0 >/dev/null 2>&1 &
-    local stress=$! i failed=0 total=0 line
+    local stress=$! i failed=0 total=0 line names=()
     for ((i = 1; i <= 5; i++)); do
-        line=$(cd "$BUILD" && ctest -L e2e 2>&1 | grep -Eo '[0-9]+ tests failed out of [0-9]+')
+        (cd "$BUILD" && ctest -L e2e --output-on-failure) >"$WORK/e2e-$i.log" 2>&1
+        line=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$WORK/e2e-$i.log")
         echo "e2e under load, run $i: $line" >&2
         failed=$((failed + ${line%% *}))
         total=$((total + ${line##* }))
+        if ((${line%% *} > 0)); then
+            names+=($(sed -n '/The following tests FAILED/,$p' "$WORK/e2e-$i.log" | grep -Eo '[a-z0-9_]+\.[a-z0-9_]+' | sort -u))
+            cp "$WORK/e2e-$i.log" "${TMPDIR:-/tmp}/infofile-e2e-load-$i.log"
+            echo "  failed: ${names[*]}; the log: ${TMPDIR:-/tmp}/infofile-e2e-load-$i.log" >&2
+        fi
     done
     kill "$stress"
     wait "$stress" 2>/dev/null
-    echo "end-to-end tests (X11 and Wayland) 5 times with $(nproc) cores busy: $failed failures in $total"
+    echo "end-to-end tests (X11 and Wayland) 5 times with $(nproc) cores busy: $failed failures in $total${names:+ (${names[*]})}"
 }
 
 for f in "${FIGURES[@]}"; do

@@ -76,15 +76,39 @@ xs_start() {
 
     openbox --sm-disable >"$XS_DIR/openbox.log" 2>&1 &
     XS_WM_PID=$!
-    # The window manager is ready once it has announced itself on the root window.
-    for ((tries = 0; tries < 200; tries++)); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        xs_alive "$XS_WM_PID" || break
-        sleep 0.05
-    done
+    xs_wm_manages && return 0
     xs_log "openbox did not start on $DISPLAY (see $XS_DIR/openbox.log)"
     cat "$XS_DIR/openbox.log" >&2
     xs_stop
+    return 1
+}
+
+# The window manager is ready once it manages a window. Having announced
+# itself on the root window is not enough: openbox takes over the map
+# requests before it reads them, and one that comes in the meantime is lost,
+# leaving that window unmapped for good (a program then waits forever in its
+# call to show it). So a probe window is shown, again if its request was
+# lost, until openbox frames it.
+xs_wm_manages() {
+    local tries probe attempt
+    for ((tries = 0; tries < 200; tries++)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        xs_alive "$XS_WM_PID" || return 1
+        sleep 0.05
+    done
+    ((tries < 200)) || return 1
+    for ((attempt = 0; attempt < 10; attempt++)); do
+        xmessage -title xs-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
+        probe=$!
+        for ((tries = 0; tries < 40; tries++)); do
+            xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id # 0x' && break
+            xs_alive "$XS_WM_PID" && xs_alive "$probe" || break
+            sleep 0.05
+        done
+        xs_stop_pid "$probe"
+        ((tries < 40)) && xs_alive "$XS_WM_PID" && return 0
+        xs_alive "$XS_WM_PID" || return 1
+    done
     return 1
 }
 
