@@ -163,8 +163,10 @@ xs_window_showing() {
 }
 
 xs_geometry() {
-    local X Y WIDTH HEIGHT WINDOW SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$1")" || return 1
+    # A window that is gone gives nothing to read: fail, not an unset name.
+    local X="" Y="" WIDTH="" HEIGHT="" WINDOW SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+    [[ -n $X && -n $HEIGHT ]] || return 1
     echo "$X $Y $WIDTH $HEIGHT"
 }
 
