@@ -306,7 +306,7 @@ cut_jpeg_decoder() {
     head -c "$1" "$real_jpeg" >"$PLANT/libjpeg.so.62"
     launch LD_LIBRARY_PATH="$PLANT"
     watch_for_window
-    [[ $SHOWN == yes ]] && sleep 0.5 && kill -TERM "$PROGRAM_PID"
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
 }
 row_20() { cut_jpeg_decoder 1024; }
 row_21() { cut_jpeg_decoder 4096; }
