@@ -14,35 +14,35 @@ namespace app {
 
 class LatePlatform final : public ui::Platform {
 public:
-    void Attach(std::unique_ptr<ui::Platform> platform) { real_ = std::move(platform); }
-    bool Attached() const { return real_ != nullptr; }
+    void attach(std::unique_ptr<ui::Platform> platform) { real_ = std::move(platform); }
+    bool attached() const { return real_ != nullptr; }
     // Before the destructor of whatever still refers to it runs.
-    void Detach() { real_.reset(); }
+    void detach() { real_.reset(); }
 
-    void CreateWindow(const ui::WindowSpec& spec) override { real().CreateWindow(spec); }
-    void DestroyWindow() override {
-        if (real_) real_->DestroyWindow();
+    void create_window(const ui::WindowSpec& spec) override { real().create_window(spec); }
+    void destroy_window() override {
+        if (real_) real_->destroy_window();
     }
-    bool Present(ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
-        return real().Present(surface, areas);
+    bool present(ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
+        return real().present(surface, areas);
     }
-    bool WaitEvent(ui::InputEvent& event, int timeout_ms) override { return real().WaitEvent(event, timeout_ms); }
-    void Wake() override {
-        if (real_) real_->Wake();
+    bool wait_event(ui::InputEvent& event, int timeout_ms) override { return real().wait_event(event, timeout_ms); }
+    void wake() override {
+        if (real_) real_->wake();
     }
-    std::uint64_t NowMs() override { return real().NowMs(); }
-    void SetCursor(ui::TCursor cursor) override { real().SetCursor(cursor); }
-    ui::TPoint WindowPosition() override { return real().WindowPosition(); }
-    bool MoveWindow(int left, int top) override { return real().MoveWindow(left, top); }
-    void SetDragArea(std::function<bool(int, int)> is_drag_area) override {
-        real().SetDragArea(std::move(is_drag_area));
+    std::uint64_t now_ms() override { return real().now_ms(); }
+    void set_cursor(ui::TCursor cursor) override { real().set_cursor(cursor); }
+    ui::TPoint window_position() override { return real().window_position(); }
+    bool move_window(int left, int top) override { return real().move_window(left, top); }
+    void set_drag_area(std::function<bool(int, int)> is_drag_area) override {
+        real().set_drag_area(std::move(is_drag_area));
     }
-    void OpenURL(const std::string& url) override { real().OpenURL(url); }
+    void open_url(const std::string& url) override { real().open_url(url); }
     // An error before the window system is there still reaches whoever
     // started the program.
-    void MessageBox(const std::string& title, const std::string& text) override {
+    void message_box(const std::string& title, const std::string& text) override {
         if (real_) {
-            real_->MessageBox(title, text);
+            real_->message_box(title, text);
         } else {
             std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         }

@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
 #endif
     // Before any thread starts: every thread then leaves the ending signals
     // to the one that turns them into the quit request.
-    ui::quit::Prepare();
-    app::PrepareSignals();
-    ui::sdl::PrepareDisplay();
+    ui::quit::prepare();
+    app::prepare_signals();
+    ui::sdl::prepare_display();
     // Reading the font configuration is the longest part of building the
     // window: it starts now, beside the rest of the building (or, without
     // a thread to spare, when the window is built).
@@ -78,14 +78,14 @@ int main(int argc, char** argv) {
     hooks.build_window = [&] {
         application = std::make_unique<ui::TApplication>(platform, title);
         Application = application.get();
-        Application->SetIcon(ui::LoadPicture("infofile.png", infofile::resource_lookup));
+        Application->SetIcon(ui::load_picture("infofile.png", infofile::resource_lookup));
         Application->Initialize();
         Application->CreateForm(InfofileForm);
         // The first frame needs no display either: it is painted here, and
         // showing the window only has to hand it over.
         InfofileForm->Update();
     };
-    hooks.open_display = [&] { platform.Attach(ui::sdl::CreatePlatform()); };
+    hooks.open_display = [&] { platform.attach(ui::sdl::create_platform()); };
     hooks.show_window = [&] {
         Application->Show();
         // The window's faces are open: the font configuration has done its
@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
     hooks.show_exception = [&](const ui::Exception& e) {
         // An error may come before the display was opened: open it now to
         // show the message, if there is a display.
-        if (!platform.Attached()) {
+        if (!platform.attached()) {
             try {
-                platform.Attach(ui::sdl::CreatePlatform());
+                platform.attach(ui::sdl::create_platform());
             } catch (...) {
                 // No display either: the message goes to stderr.
             }
@@ -111,11 +111,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", title.c_str(), ui::TApplication::ExceptionText(e).c_str());
         }
     };
-    const int result = app::RunInfoFile(app::kSoundLibraryName, hooks);
+    const int result = app::run_infofile(app::kSoundLibraryName, hooks);
     // The window goes before the window system it lives in.
     application.reset();
     Application = nullptr;
-    platform.Detach();
-    ui::quit::Done();
+    platform.detach();
+    ui::quit::done();
     return result;
 }

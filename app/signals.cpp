@@ -14,9 +14,9 @@ namespace {
 // Caught rather than ignored: an ignored signal stays ignored in every
 // program started from here (the web link's opener and whatever it runs),
 // a caught one goes back to its default there.
-void OnBrokenPipe(int) {}
+void on_broken_pipe(int) {}
 
-void Catch(int signal, void (*handler)(int)) {
+void catch_signal(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -26,13 +26,13 @@ void Catch(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-void PrepareSignals() {
-    Catch(SIGPIPE, OnBrokenPipe);
+void prepare_signals() {
+    catch_signal(SIGPIPE, on_broken_pipe);
 }
 
 #else
 
-void PrepareSignals() {}
+void prepare_signals() {}
 
 #endif
 

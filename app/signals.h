@@ -8,6 +8,6 @@ namespace app {
 // `program 2>&1 | head -1`) must fail as a write, not end the program.
 // The ending signals (SIGTERM, SIGINT, SIGHUP) are the quit request's
 // (ui/quit.h); other signals keep their defaults.
-void PrepareSignals();
+void prepare_signals();
 
 }  // namespace app

@@ -73,14 +73,14 @@ constexpr unsigned int kInitFlags = 2;
 // The brochure's music, named by its manifest.
 constexpr const char* kMusicFile = INFOFILE_MUSIC_FILE;
 
-void Report(const std::string& what) {
+void report(const std::string& what) {
     std::fprintf(stderr, "InfoFile: %s\n", what.c_str());
 }
 
 #if defined(_WIN32)
 // `name` as given when it names a folder, otherwise the file of that name in
 // the program's own folder; empty when the program's path cannot be had.
-std::string BesideProgram(const char* name) {
+std::string beside_program(const char* name) {
     const std::string given(name);
     if (given.find_first_of("\\/:") != std::string::npos) {
         // Loading with a search-flag needs a fully qualified path.
@@ -106,21 +106,21 @@ std::string BesideProgram(const char* name) {
 
 // Loads the library and never lets it go: the music plays from it until
 // the process ends, whichever way it ends.
-void* LoadSoundLibrary(const char* name) {
+void* load_sound_library(const char* name) {
 #if defined(_WIN32)
     // Windows' own search would try the current folder too, where anyone
     // could have left a fmod.dll for us to run. A bare name means the one
     // beside the program; the library's own dependencies come from its
     // folder and the system's, never from the current folder either.
-    const std::string path = BesideProgram(name);
+    const std::string path = beside_program(name);
     if (path.empty()) {
-        Report(std::string("no sound: cannot tell where ") + name + " should be");
+        report(std::string("no sound: cannot tell where ") + name + " should be");
         return nullptr;
     }
     void* library = reinterpret_cast<void*>(
         LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (library == nullptr) {
-        Report("no sound: cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
+        report("no sound: cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
     }
 #else
     // A bare name is the file beside the program, and only that one: handed
@@ -128,28 +128,28 @@ void* LoadSoundLibrary(const char* name) {
     // entry means the current folder.
     std::string path = name;
     if (path.find('/') == std::string::npos) {
-        const std::string folder = ui::ProgramFolder();
+        const std::string folder = ui::program_folder();
         if (folder.empty()) {
-            Report("no sound: cannot tell which folder the program is in");
+            report("no sound: cannot tell which folder the program is in");
             return nullptr;
         }
         path = folder + path;
     }
-    const std::string unfit = ui::CheckLibraryFile(path);
+    const std::string unfit = ui::check_library_file(path);
     if (!unfit.empty()) {
-        Report("no sound: " + path + ": " + unfit);
+        report("no sound: " + path + ": " + unfit);
         return nullptr;
     }
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
-        Report(std::string("no sound: ") + (why != nullptr ? why : path.c_str()));
+        report(std::string("no sound: ") + (why != nullptr ? why : path.c_str()));
     }
 #endif
     return library;
 }
 
-void* FindExport(void* library, const char* name) {
+void* find_export(void* library, const char* name) {
 #if defined(_WIN32)
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 #else
@@ -158,7 +158,7 @@ void* FindExport(void* library, const char* name) {
 }
 
 template <typename Function>
-Function As(void* address) {
+Function as(void* address) {
     return reinterpret_cast<Function>(address);
 }
 
@@ -189,7 +189,7 @@ public:
     Background& operator=(const Background&) = delete;
 
     // Waits for the step; what it threw, if anything.
-    std::exception_ptr Finish() {
+    std::exception_ptr finish() {
         if (thread_.joinable()) thread_.join();
         return error_;
     }
@@ -204,24 +204,24 @@ private:
 // binding it and asking its version on a thread of its own, while this one
 // opens the display; opening the output here, once the display is open
 // (SDL starts one part at a time); the music on a thread of its own again.
-// Whoever waits on Finish takes over the library from there.
+// Whoever waits on finish takes over the library from there.
 class SoundStart {
 public:
     explicit SoundStart(const char* library_name)
         : library_name_(library_name), binding_([this] {
               std::lock_guard<std::timed_mutex> calls(calls_lock_);
-              bound_ = Bind();
+              bound_ = bind();
           }) {}
 
     // True once the output is open: the library is bound, new enough, and
     // its output opened. Call once.
-    bool OpenOutput() {
-        if (const std::exception_ptr error = binding_.Finish()) std::rethrow_exception(error);
+    bool open_output() {
+        if (const std::exception_ptr error = binding_.finish()) std::rethrow_exception(error);
         if (!bound_) return false;
         std::lock_guard<std::timed_mutex> calls(calls_lock_);
         // Only the low byte of the answer counts.
         if (static_cast<unsigned char>(calls_.init(kMixRate, kSoftwareChannels, kInitFlags)) == 0) {
-            Report("no sound: the sound output does not open");
+            report("no sound: the sound output does not open");
             return false;
         }
         output_open_ = true;
@@ -229,8 +229,8 @@ public:
     }
 
     // Loads and plays the music in the background. Call once, after
-    // OpenOutput succeeded.
-    void StartMusic() {
+    // open_output succeeded.
+    void start_music() {
         music_ = std::make_unique<Background>([this] {
             {
                 std::lock_guard<std::timed_mutex> calls(calls_lock_);
@@ -240,7 +240,7 @@ public:
                 if (song_ != nullptr) {
                     calls_.play_song(song_);
                 } else {
-                    Report(std::string("no music: cannot load ") + kMusicFile);
+                    report(std::string("no music: cannot load ") + kMusicFile);
                 }
             }
 #if defined(__GLIBC__)
@@ -254,10 +254,10 @@ public:
 
     // Waits for the music to have started (or been found missing). An error
     // of its own comes out here.
-    void Finish() {
-        binding_.Finish();
+    void finish() {
+        binding_.finish();
         if (!music_) return;
-        const std::exception_ptr error = music_->Finish();
+        const std::exception_ptr error = music_->finish();
         if (error) std::rethrow_exception(error);
     }
 
@@ -266,12 +266,12 @@ public:
     // on the watcher (the main thread is held elsewhere) it waits only a
     // moment for a call under way, and a call that never returns leaves
     // the output as it is for the process's end to close.
-    void Stop() {
+    void stop() {
         std::unique_lock<std::timed_mutex> calls(calls_lock_, std::defer_lock);
-        if (ui::quit::OnWatcher()) {
+        if (ui::quit::on_watcher()) {
             if (!calls.try_lock_for(std::chrono::milliseconds(300))) return;
         } else {
-            if (music_) music_->Finish();
+            if (music_) music_->finish();
             calls.lock();
         }
         if (!output_open_) return;
@@ -282,28 +282,28 @@ public:
     }
 
 private:
-    bool Bind() {
+    bool bind() {
         if (library_name_ == nullptr) {
-            Report("no sound: no library name");
+            report("no sound: no library name");
             return false;
         }
-        void* const library = LoadSoundLibrary(library_name_);
+        void* const library = load_sound_library(library_name_);
         if (library == nullptr) return false;
 
         void* found[kCallCount];
-        for (int i = 0; i < kCallCount; ++i) found[i] = FindExport(library, kExportNames[i]);
+        for (int i = 0; i < kCallCount; ++i) found[i] = find_export(library, kExportNames[i]);
         for (int i = 0; i < kCallCount; ++i) {
             if (found[i] == nullptr) {
-                Report(std::string("no sound: ") + library_name_ + " has no " + kExportNames[i]);
+                report(std::string("no sound: ") + library_name_ + " has no " + kExportNames[i]);
                 return false;
             }
         }
-        calls_.get_version = As<FSOUND_GetVersion_fn>(found[0]);
-        calls_.init = As<FSOUND_Init_fn>(found[1]);
-        calls_.load_song = As<FMUSIC_LoadSong_fn>(found[2]);
-        calls_.play_song = As<FMUSIC_PlaySong_fn>(found[3]);
-        calls_.free_song = As<FMUSIC_FreeSong_fn>(found[4]);
-        calls_.close_sound = As<FSOUND_Close_fn>(found[5]);
+        calls_.get_version = as<FSOUND_GetVersion_fn>(found[0]);
+        calls_.init = as<FSOUND_Init_fn>(found[1]);
+        calls_.load_song = as<FMUSIC_LoadSong_fn>(found[2]);
+        calls_.play_song = as<FMUSIC_PlaySong_fn>(found[3]);
+        calls_.free_song = as<FMUSIC_FreeSong_fn>(found[4]);
+        calls_.close_sound = as<FSOUND_Close_fn>(found[5]);
 
         // Stored through a volatile float so the comparison is made in single
         // precision even where a float comes back in a wider register. A NaN
@@ -312,7 +312,7 @@ private:
         if (!(version >= kMinimumVersion)) {
             char shown[32];
             std::snprintf(shown, sizeof shown, "%g", static_cast<double>(version));
-            Report(std::string("no sound: ") + library_name_ + " is version " + shown + ", 3.4 or later is needed");
+            report(std::string("no sound: ") + library_name_ + " is version " + shown + ", 3.4 or later is needed");
             return false;
         }
         return true;
@@ -332,14 +332,14 @@ private:
 
 // Each step first looks whether the program was asked to end meanwhile;
 // a step that never returns is ended by the quit request's watcher.
-void Run(SoundStart& sound, const StartupHooks& hooks) {
+void run(SoundStart& sound, const StartupHooks& hooks) {
     Background build(hooks.build_window);
 
     // Opening the display shows nothing; it is the longest step of all and
     // needs neither of the others, so it goes first.
     std::exception_ptr display_error;
     try {
-        if (hooks.open_display && !ui::quit::Requested()) hooks.open_display();
+        if (hooks.open_display && !ui::quit::requested()) hooks.open_display();
     } catch (...) {
         display_error = std::current_exception();
     }
@@ -348,23 +348,23 @@ void Run(SoundStart& sound, const StartupHooks& hooks) {
     // the display did.
     bool output_open = false;
     try {
-        output_open = !ui::quit::Requested() && sound.OpenOutput();
+        output_open = !ui::quit::requested() && sound.open_output();
     } catch (...) {
-        build.Finish();
+        build.finish();
         throw;
     }
     if (!output_open) {
-        build.Finish();
+        build.finish();
         return;
     }
 
     // Errors come out in the order the steps would have run one by one:
     // the music starts, then the window is built, then it shows.
-    const std::exception_ptr build_error = build.Finish();
-    if (ui::quit::Requested()) return;
+    const std::exception_ptr build_error = build.finish();
+    if (ui::quit::requested()) return;
     if (build_error || display_error) {
-        sound.StartMusic();
-        sound.Finish();
+        sound.start_music();
+        sound.finish();
         std::rethrow_exception(build_error ? build_error : display_error);
     }
 
@@ -377,18 +377,18 @@ void Run(SoundStart& sound, const StartupHooks& hooks) {
     } catch (...) {
         show_error = std::current_exception();
     }
-    if (ui::quit::Requested()) return;
-    sound.StartMusic();
+    if (ui::quit::requested()) return;
+    sound.start_music();
     if (show_error) {
-        sound.Finish();
+        sound.finish();
         std::rethrow_exception(show_error);
     }
     if (hooks.run_window) hooks.run_window();
-    sound.Finish();
+    sound.finish();
 }
 
 // What an error of any type says, for the box or the terminal.
-std::string ErrorText(const std::exception_ptr& error) {
+std::string error_text(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const ui::Exception& e) {
@@ -405,9 +405,9 @@ std::string ErrorText(const std::exception_ptr& error) {
     }
 }
 
-void ShowError(const StartupHooks& hooks, const std::exception_ptr& error) {
+void show_exception(const StartupHooks& hooks, const std::exception_ptr& error) {
     try {
-        const ui::Exception shown(ErrorText(error));
+        const ui::Exception shown(error_text(error));
         if (hooks.show_exception) hooks.show_exception(shown);
     } catch (...) {
         // Even the message does not fit: the plainest one goes to stderr.
@@ -418,20 +418,20 @@ void ShowError(const StartupHooks& hooks, const std::exception_ptr& error) {
 
 }  // namespace
 
-int RunInfoFile(const char* library_name, const StartupHooks& hooks) {
+int run_infofile(const char* library_name, const StartupHooks& hooks) {
     // Whatever becomes of the steps, the program ends the same way: an
     // error is shown, then the music is freed and the output closed, here or
     // (when this thread is held elsewhere) by the quit request's watcher.
     std::optional<SoundStart> sound;
     try {
         sound.emplace(library_name);
-        ui::quit::SetShutdown([&sound] { sound->Stop(); });
-        Run(*sound, hooks);
+        ui::quit::set_shutdown([&sound] { sound->stop(); });
+        run(*sound, hooks);
     } catch (...) {
-        ShowError(hooks, std::current_exception());
+        show_exception(hooks, std::current_exception());
     }
-    ui::quit::Shutdown();
-    ui::quit::SetShutdown(nullptr);
+    ui::quit::shutdown();
+    ui::quit::set_shutdown(nullptr);
     return 0;
 }
 

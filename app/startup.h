@@ -52,6 +52,6 @@ extern const char* const kSoundLibraryName;
 // goes to the same shutdown; a step that never returns is left to the
 // request's watcher, which carries the shutdown out itself. The library
 // stays loaded until the process ends. Returns 0.
-int RunInfoFile(const char* library_name, const StartupHooks& hooks);
+int run_infofile(const char* library_name, const StartupHooks& hooks);
 
 }  // namespace app

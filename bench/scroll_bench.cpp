@@ -22,7 +22,7 @@ struct Window {
     }
 };
 
-void ScrollStep(benchmark::State& state) {
+void scroll_step(benchmark::State& state) {
     Window w;
     ui::TFlatScrollbar* bar = w.form->ConcursosScrollBox->ScrollBar();
     int pos = 0, dir = 1;
@@ -33,7 +33,7 @@ void ScrollStep(benchmark::State& state) {
         benchmark::DoNotOptimize(w.form->GetSurface().row(0));
     }
 }
-BENCHMARK(ScrollStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(scroll_step)->Unit(benchmark::kMicrosecond);
 
 // The window's background as decoded from the program's own copy; empty
 // (and the benchmark skipped) when the program has none.
@@ -50,7 +50,7 @@ ui::Pixels embedded_background(benchmark::State& state) {
 // The background behind the competitions page, which every scroll step
 // repaints: the picture kept as runs (runs:1), as the window keeps it,
 // against drawing its pixels (runs:0). "bytes" is what each form holds.
-void ScrolledAreaBackground(benchmark::State& state) {
+void scrolled_area_background(benchmark::State& state) {
     Window w;
     const ui::Pixels pixels = embedded_background(state);
     if (pixels.width == 0) return;
@@ -70,16 +70,16 @@ void ScrolledAreaBackground(benchmark::State& state) {
         } else {
             canvas.draw_pixels(0, 0, pixels, ui::BlitMode::AlphaBlend);
         }
-        benchmark::DoNotOptimize(surface.row(area.top));
+        benchmark::DoNotOptimize(surface.row(area.Top));
         benchmark::ClobberMemory();
     }
     state.counters["bytes"] =
         static_cast<double>(as_runs ? runs->bytes() : pixels.argb.size() * sizeof(std::uint32_t));
 }
-BENCHMARK(ScrolledAreaBackground)->ArgName("runs")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(scrolled_area_background)->ArgName("runs")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // What keeping the background as runs adds to building the window.
-void CodeBackground(benchmark::State& state) {
+void code_background(benchmark::State& state) {
     const ui::Pixels pixels = embedded_background(state);
     if (pixels.width == 0) return;
     for (auto _ : state) {
@@ -87,9 +87,9 @@ void CodeBackground(benchmark::State& state) {
         benchmark::DoNotOptimize(runs);
     }
 }
-BENCHMARK(CodeBackground)->Unit(benchmark::kMicrosecond);
+BENCHMARK(code_background)->Unit(benchmark::kMicrosecond);
 
-void HoverButton(benchmark::State& state) {
+void hover_button(benchmark::State& state) {
     Window w;
     ui::InputEvent e;
     e.kind = ui::InputEvent::Kind::MouseMove;
@@ -102,29 +102,29 @@ void HoverButton(benchmark::State& state) {
         w.form->Update();
     }
 }
-BENCHMARK(HoverButton)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hover_button)->Unit(benchmark::kMicrosecond);
 
-void FullRepaint(benchmark::State& state) {
+void full_repaint(benchmark::State& state) {
     Window w;
     for (auto _ : state) {
         w.form->PaintAll();
         benchmark::DoNotOptimize(w.form->GetSurface().row(0));
     }
 }
-BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(full_repaint)->Unit(benchmark::kMicrosecond);
 
 // Building the window: resource, pictures, fonts, every control; no paint.
-void WindowConstruction(benchmark::State& state) {
+void window_construction(benchmark::State& state) {
     for (auto _ : state) {
         TInfofileForm form(nullptr);
         benchmark::DoNotOptimize(&form);
     }
 }
-BENCHMARK(WindowConstruction)->Unit(benchmark::kMillisecond);
+BENCHMARK(window_construction)->Unit(benchmark::kMillisecond);
 
 // The first full paint of a window just built, which also renders every
-// glyph for the first time; a later full repaint is FullRepaint.
-void FirstFullPaint(benchmark::State& state) {
+// glyph for the first time; a later full repaint is full_repaint.
+void first_full_paint(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto form = std::make_unique<TInfofileForm>(nullptr);
@@ -136,7 +136,7 @@ void FirstFullPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(FirstFullPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_full_paint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

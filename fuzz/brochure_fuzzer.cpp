@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<brochure::Problem> problems;
 #if defined(INFOFILE_FUZZ_MANIFEST)
-    const brochure::Manifest m = brochure::ReadManifest(text, "brochure.json", problems);
+    const brochure::Manifest m = brochure::read_manifest(text, "brochure.json", problems);
     for (const auto& p : problems) require(inside(p.at, text) && !p.message.empty());
     // A manifest read without a problem has all it needs.
     if (problems.empty()) require(!m.id.empty() && !m.title.empty() && m.colours.size() == 6);
 #elif defined(INFOFILE_FUZZ_PAGE_TEXT)
-    const auto paragraphs = brochure::ReadPageText(text, "page.txt", problems);
+    const auto paragraphs = brochure::read_page_text(text, "page.txt", problems);
     for (const auto& p : problems) require(inside(p.at, text) && !p.message.empty());
     for (const auto& paragraph : paragraphs) {
         require(paragraph.gap_before >= 0);

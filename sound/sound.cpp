@@ -2,13 +2,13 @@
 // mixes every playing module into the output.
 //
 // Two threads touch the state: callers (one at a time, through api_mutex)
-// and SDL's mixing thread, which runs Mix(). Anything Mix() reads — the song
+// and SDL's mixing thread, which runs mix(). Anything mix() reads — the song
 // list, a song's playing flag, the libopenmpt objects, which are not
-// thread-safe — is changed only while holding output.lock, which Mix() holds
+// thread-safe — is changed only while holding output.lock, which mix() holds
 // while it mixes; the slow work (reading and parsing a file, destroying a
 // module) happens outside it.
 //
-// While no song plays, Mix() sleeps on output.wake instead of feeding
+// While no song plays, mix() sleeps on output.wake instead of feeding
 // silence: SDL's own pause keeps its thread writing silent buffers, and a
 // program whose music is missing should cost nothing while it waits. The
 // device, fed nothing, simply runs dry; playing a song wakes it.
@@ -59,7 +59,7 @@ struct Output {
     int rate = 0;
     SDL_mutex* lock = nullptr;  // exists while the device is open
     SDL_cond* wake = nullptr;   // signalled when a song starts or the output closes
-    bool closing = false;       // tells a sleeping Mix() to return for good
+    bool closing = false;       // tells a sleeping mix() to return for good
     std::vector<FMUSIC_MODULE*> songs;  // every loaded song, owned here
     std::vector<float> scratch;         // one song's rendering before it is added in
 
@@ -80,7 +80,7 @@ struct Output {
 std::mutex api_mutex;
 Output output;
 
-// Holds output.lock, if the output is open, keeping Mix() out.
+// Holds output.lock, if the output is open, keeping mix() out.
 class MixLock {
 public:
     MixLock() : lock_(output.lock) {
@@ -96,29 +96,29 @@ private:
     SDL_mutex* lock_;
 };
 
-bool AnyPlaying(const Output& out) {
+bool any_playing(const Output& out) {
     return std::any_of(out.songs.begin(), out.songs.end(), [](const FMUSIC_MODULE* song) { return song->playing; });
 }
 
-void DestroyOutputLock() {
+void destroy_output_lock() {
     if (output.wake != nullptr) SDL_DestroyCond(output.wake);
     if (output.lock != nullptr) SDL_DestroyMutex(output.lock);
     output.wake = nullptr;
     output.lock = nullptr;
 }
 
-void DestroySong(FMUSIC_MODULE* song) {
+void destroy_song(FMUSIC_MODULE* song) {
     openmpt_module_destroy(song->module);
     delete song;
 }
 
 // Runs on SDL's mixing thread. The output is float stereo, as opened.
-void SDLCALL Mix(void* userdata, Uint8* stream, int length) noexcept {
+void SDLCALL mix(void* userdata, Uint8* stream, int length) noexcept {
     Output& out = *static_cast<Output*>(userdata);
     SDL_LockMutex(out.lock);
     // Sleeping here holds SDL's device lock too; nothing of ours takes it,
     // and FSOUND_Close wakes us before SDL's close needs it.
-    while (!out.closing && !AnyPlaying(out)) SDL_CondWait(out.wake, out.lock);
+    while (!out.closing && !any_playing(out)) SDL_CondWait(out.wake, out.lock);
     float* mixed = reinterpret_cast<float*>(stream);
     const std::size_t frames = static_cast<std::size_t>(length) / (2 * sizeof(float));
     std::fill(mixed, mixed + frames * 2, 0.0f);
@@ -151,7 +151,7 @@ enum class ReadResult { ok, absent, failed };
 // Reads a whole regular file. `absent` means there is no file of that name,
 // which is what lets the caller go on looking elsewhere; anything else that
 // goes wrong is `failed`.
-ReadResult ReadRegularFile(const std::string& path, std::vector<unsigned char>& data) {
+ReadResult read_regular_file(const std::string& path, std::vector<unsigned char>& data) {
 #if defined(_WIN32)
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) return errno == ENOENT ? ReadResult::absent : ReadResult::failed;
@@ -204,7 +204,7 @@ ReadResult ReadRegularFile(const std::string& path, std::vector<unsigned char>& 
 #endif
 }
 
-bool IsRelative(const std::string& path) {
+bool is_relative(const std::string& path) {
 #if defined(_WIN32)
     const bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
     const bool drive = path.size() >= 2 && path[1] == ':';
@@ -216,7 +216,7 @@ bool IsRelative(const std::string& path) {
 
 // The folder this library was loaded from, ending in a separator, or empty
 // when it cannot be found out.
-std::string LibraryFolder() {
+std::string library_folder() {
 #if defined(_WIN32)
     HMODULE self = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
@@ -258,7 +258,7 @@ public:
         // SDL has loaded ALSA's library already; only that copy matters.
         library_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
         if (library_) set_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
-        if (set_) set_(&Ignore);
+        if (set_) set_(&ignore);
     }
     ~QuietAlsaOpen() {
         if (set_) set_(nullptr);  // ALSA's own handler again
@@ -270,7 +270,7 @@ public:
 private:
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
-    static void Ignore(const char*, int, const char*, int, const char*, ...) {}
+    static void ignore(const char*, int, const char*, int, const char*, ...) {}
     void* library_ = nullptr;
     SetHandler set_ = nullptr;
 };
@@ -296,11 +296,11 @@ FSOUND_API signed char FSOUND_CALL FSOUND_Init(int mixrate, int /*maxsoftwarecha
         wanted.format = AUDIO_F32SYS;
         wanted.channels = 2;
         wanted.samples = kBufferFrames;
-        wanted.callback = Mix;
+        wanted.callback = mix;
         wanted.userdata = &output;
         SDL_AudioSpec opened{};
         // No changes allowed: SDL converts to whatever the device takes,
-        // so Mix() always sees float stereo at the rate asked for.
+        // so mix() always sees float stereo at the rate asked for.
         SDL_AudioDeviceID device = 0;
         {
 #if !defined(_WIN32)
@@ -321,15 +321,15 @@ FSOUND_API signed char FSOUND_CALL FSOUND_Init(int mixrate, int /*maxsoftwarecha
             ready = false;
         }
         if (!ready) {
-            SDL_CloseAudioDevice(device);  // never unpaused: Mix() has not run
-            DestroyOutputLock();
+            SDL_CloseAudioDevice(device);  // never unpaused: mix() has not run
+            destroy_output_lock();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return 0;
         }
         output.rate = opened.freq;
         output.device = device;
         output.closing = false;
-        SDL_PauseAudioDevice(device, 0);  // opened paused; Mix() sleeps until a song plays
+        SDL_PauseAudioDevice(device, 0);  // opened paused; mix() sleeps until a song plays
         return 1;
     } catch (...) {
         return 0;
@@ -344,10 +344,10 @@ FSOUND_API FMUSIC_MODULE* FSOUND_CALL FMUSIC_LoadSong(const char* name) {
 
         const std::string given = name;
         std::vector<unsigned char> data;
-        ReadResult read = ReadRegularFile(given, data);
-        if (read == ReadResult::absent && IsRelative(given)) {
-            const std::string folder = LibraryFolder();
-            if (!folder.empty()) read = ReadRegularFile(folder + given, data);
+        ReadResult read = read_regular_file(given, data);
+        if (read == ReadResult::absent && is_relative(given)) {
+            const std::string folder = library_folder();
+            if (!folder.empty()) read = read_regular_file(folder + given, data);
         }
         if (read != ReadResult::ok || data.empty()) return nullptr;
 
@@ -408,7 +408,7 @@ FSOUND_API signed char FSOUND_CALL FMUSIC_FreeSong(FMUSIC_MODULE* mod) {
             if (found == output.songs.end()) return 0;
             output.songs.erase(found);
         }
-        DestroySong(mod);
+        destroy_song(mod);
         return 1;
     } catch (...) {
         return 0;
@@ -428,8 +428,8 @@ FSOUND_API void FSOUND_CALL FSOUND_Close(void) {
         // else reads the songs.
         SDL_CloseAudioDevice(output.device);
         output.device = 0;
-        DestroyOutputLock();
-        for (FMUSIC_MODULE* song : output.songs) DestroySong(song);
+        destroy_output_lock();
+        for (FMUSIC_MODULE* song : output.songs) destroy_song(song);
         output.songs.clear();
         output.scratch = {};
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -449,11 +449,11 @@ openmpt_module* FuzzModuleOf(FMUSIC_MODULE* song) { return song->module; }
 #if defined(INFOFILE_SOUND_TESTING)
 // Runs the mixer once the way SDL's mixing thread does, with the library's
 // state as it is except for a scratch buffer that is empty.
-void MixWithoutScratchForTest(float* stereo, int frames) {
+void mix_without_scratch_for_test(float* stereo, int frames) {
     SDL_LockAudioDevice(output.device);
     std::vector<float> kept;
     kept.swap(output.scratch);
-    Mix(&output, reinterpret_cast<Uint8*>(stereo), frames * 2 * static_cast<int>(sizeof(float)));
+    mix(&output, reinterpret_cast<Uint8*>(stereo), frames * 2 * static_cast<int>(sizeof(float)));
     kept.swap(output.scratch);
     SDL_UnlockAudioDevice(output.device);
 }

@@ -25,26 +25,26 @@ std::string TApplication::ExceptionText(const Exception& e) {
     return text;
 }
 
-void TApplication::ShowException(const Exception& e) { platform_.MessageBox(title_, ExceptionText(e)); }
+void TApplication::ShowException(const Exception& e) { platform_.message_box(title_, ExceptionText(e)); }
 
 void TApplication::sync_cursor() {
     const TCursor c = main_form_->CurrentCursor();
     if (c == cursor_) return;
     cursor_ = c;
-    platform_.SetCursor(c);
+    platform_.set_cursor(c);
 }
 
 void TApplication::Show() {
     if (!main_form_ || shown_) return;
     TForm& form = *main_form_;
-    platform_.CreateWindow(WindowSpec{title_, form.ClientWidth(), form.ClientHeight(), icon_});
+    platform_.create_window(WindowSpec{title_, form.ClientWidth(), form.ClientHeight(), icon_});
     shown_ = true;
     form.AttachPlatform(&platform_);
-    platform_.SetDragArea([&form](int x, int y) {
+    platform_.set_drag_area([&form](int x, int y) {
         TControl* c = form.ControlAt(x, y);
         return c && c->DragsWindow();
     });
-    form.AdvanceTime(platform_.NowMs());
+    form.AdvanceTime(platform_.now_ms());
     form.PresentAll();
     sync_cursor();
 }
@@ -52,9 +52,9 @@ void TApplication::Show() {
 void TApplication::Hide() noexcept {
     if (!shown_) return;
     shown_ = false;
-    platform_.SetDragArea(nullptr);
+    platform_.set_drag_area(nullptr);
     if (main_form_) main_form_->AttachPlatform(nullptr);
-    platform_.DestroyWindow();
+    platform_.destroy_window();
 }
 
 void TApplication::Run() {
@@ -67,11 +67,11 @@ void TApplication::Run() {
         TApplication& application;
         ~Closing() { application.Hide(); }
     } closing{*this};
-    quit::Serving serving([this] { platform_.Wake(); });
+    quit::Serving serving([this] { platform_.wake(); });
     bool ending = false;
     while (!form.Closed() && !ending) {
         InputEvent event;
-        bool got = !quit::Requested() && platform_.WaitEvent(event, form.NextDeadline());
+        bool got = !quit::requested() && platform_.wait_event(event, form.NextDeadline());
         // Everything already queued is handled before one repaint.
         while (got && !form.Closed()) {
             if (event.kind == InputEvent::Kind::Quit) {
@@ -79,17 +79,17 @@ void TApplication::Run() {
                 break;
             }
             try {
-                form.AdvanceTime(platform_.NowMs());
+                form.AdvanceTime(platform_.now_ms());
                 form.HandleInput(event);
             } catch (const Exception& e) {
                 ShowException(e);
             }
-            got = platform_.WaitEvent(event, 0);
+            got = platform_.wait_event(event, 0);
         }
-        if (quit::Requested()) ending = true;
+        if (quit::requested()) ending = true;
         if (ending) break;
         try {
-            form.AdvanceTime(platform_.NowMs());
+            form.AdvanceTime(platform_.now_ms());
         } catch (const Exception& e) {
             ShowException(e);
         }

@@ -80,10 +80,10 @@ constexpr char kJpegFolder[] = INFOFILE_JPEG_FOLDER;
 // shorter than its headers say (a cut-off copy first on LD_LIBRARY_PATH)
 // would end the process with SIGBUS inside the loader. The file checked is
 // the file loaded, by its full path.
-void* OpenJpegLibrary(const std::string& what) {
-    const std::string path = FindLibraryFile(kJpegLibrary, kJpegFolder);
+void* open_jpeg_library(const std::string& what) {
+    const std::string path = find_library_file(kJpegLibrary, kJpegFolder);
     if (path.empty()) fail(what, std::string("cannot load the JPEG decoder: no ") + kJpegLibrary + " found");
-    if (const std::string unfit = CheckLibraryFile(path); !unfit.empty())
+    if (const std::string unfit = check_library_file(path); !unfit.empty())
         fail(what, "cannot load the JPEG decoder " + path + ": " + unfit);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -95,7 +95,7 @@ void* OpenJpegLibrary(const std::string& what) {
 
 class JpegLibrary {
 public:
-    explicit JpegLibrary(const std::string& what) : handle_(OpenJpegLibrary(what)) {
+    explicit JpegLibrary(const std::string& what) : handle_(open_jpeg_library(what)) {
         bind(calls_.std_error, "jpeg_std_error", what);
         bind(calls_.create_decompress, "jpeg_CreateDecompress", what);
         bind(calls_.mem_src, "jpeg_mem_src", what);
@@ -244,7 +244,7 @@ Pixels decode_png(const unsigned char* data, std::size_t size, const std::string
     return pixels;
 }
 
-Pixels LoadPicture(std::string_view name, const AssetLookup& assets) {
+Pixels load_picture(std::string_view name, const AssetLookup& assets) {
     const unsigned char* data = nullptr;
     std::size_t size = 0;
     const std::string n(name);

@@ -25,6 +25,6 @@ using AssetLookup = std::function<bool(std::string_view name, const unsigned cha
 
 // Decodes an embedded picture by its file name's extension (.jpg, .png).
 // Throws ui::Exception when the program has no such picture.
-Pixels LoadPicture(std::string_view name, const AssetLookup& assets);
+Pixels load_picture(std::string_view name, const AssetLookup& assets);
 
 }  // namespace ui

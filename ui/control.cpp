@@ -100,15 +100,15 @@ void TControl::ShiftChildren(int dx, int dy) {
 TPoint TControl::FormOrigin() const {
     TPoint p{left_, top_};
     for (const TControl* c = parent_; c && c->parent_; c = c->parent_) {
-        p.x += c->left_;
-        p.y += c->top_;
+        p.X += c->left_;
+        p.Y += c->top_;
     }
     return p;
 }
 
 TRect TControl::FormRect() const {
     const TPoint o = FormOrigin();
-    return TRect::xywh(o.x, o.y, width_, height_);
+    return TRect::Bounds(o.X, o.Y, width_, height_);
 }
 
 void TControl::SetVisible(bool visible) {
@@ -182,7 +182,7 @@ void TControl::Invalidate() {
     if (TControlHost* host = Host()) {
         TRect r = FormRect();
         // Clip to every parent: a scrolled-away child is not on screen.
-        for (const TControl* c = parent_; c && c->parent_; c = c->parent_) r = r.intersect(c->FormRect());
+        for (const TControl* c = parent_; c && c->parent_; c = c->parent_) r = r.Intersect(c->FormRect());
         host->InvalidateRect(r);
     }
 }

@@ -5,7 +5,7 @@
 
 namespace ui {
 
-std::string UnfitFile(const std::string& path, std::uintmax_t most) {
+std::string unfit_file(const std::string& path, std::uintmax_t most) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status)) return "there is no such file";
@@ -16,7 +16,7 @@ std::string UnfitFile(const std::string& path, std::uintmax_t most) {
     return {};
 }
 
-bool FileExists(const std::string& path) {
+bool file_exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::status(path, error));
 }

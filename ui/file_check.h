@@ -11,9 +11,9 @@ namespace ui {
 // Why the file at `path` is not to be read: not there, not a regular file,
 // or more than `most` bytes; an empty string when it may be read. Looking
 // never opens the file, so a pipe does not block here either.
-std::string UnfitFile(const std::string& path, std::uintmax_t most);
+std::string unfit_file(const std::string& path, std::uintmax_t most);
 
 // Whether anything is at `path` at all (a dangling link counts as nothing).
-bool FileExists(const std::string& path);
+bool file_exists(const std::string& path);
 
 }  // namespace ui

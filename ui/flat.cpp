@@ -72,7 +72,7 @@ void TFlatButton::mouse_leave_event() {
 }
 
 void TFlatButton::key_up_event(int key, TShiftState) {
-    if (key == keys::Space) Click();
+    if (key == keys::kSpace) Click();
 }
 
 // Whatever took the mouse away also took the pointer: the button is at rest.
@@ -105,21 +105,21 @@ void TFlatScrollbar::SetPosition(int position) {
 }
 
 int TFlatScrollbar::thumb_top_for(int position) const {
-    const int travel = TrackRect().height() - kThumbSize;
+    const int travel = TrackRect().Height() - kThumbSize;
     if (max_ <= min_ || travel <= 0) return 0;
     return static_cast<int>(std::lround(static_cast<double>(position - min_) * travel / (max_ - min_)));
 }
 
 TRect TFlatScrollbar::ThumbRect() const {
     const int top = drag_thumb_top_ >= 0 ? drag_thumb_top_ : thumb_top_for(position_);
-    return TRect::xywh(0, TrackRect().top + top, Width(), kThumbSize);
+    return TRect::Bounds(0, TrackRect().Top + top, Width(), kThumbSize);
 }
 
 TFlatScrollbar::Part TFlatScrollbar::part_at(int x, int y) const {
     if (x < 0 || x >= Width() || y < 0 || y >= Height()) return Part::None;
-    if (UpArrowRect().contains(x, y)) return Part::Up;
-    if (DownArrowRect().contains(x, y)) return Part::Down;
-    if (ThumbRect().contains(x, y)) return Part::Thumb;
+    if (UpArrowRect().Contains(x, y)) return Part::Up;
+    if (DownArrowRect().Contains(x, y)) return Part::Down;
+    if (ThumbRect().Contains(x, y)) return Part::Thumb;
     return Part::Track;
 }
 
@@ -153,14 +153,14 @@ void TFlatScrollbar::mouse_down_event(TMouseButton button, TShiftState shift, in
             break;
         }
         case Part::Track: {
-            const int track_y = y - TrackRect().top;
-            const double target = std::nearbyint(min_ + static_cast<double>(track_y) * (max_ - min_) / TrackRect().height());
+            const int track_y = y - TrackRect().Top;
+            const double target = std::nearbyint(min_ + static_cast<double>(track_y) * (max_ - min_) / TrackRect().Height());
             user_set(position_ < target ? position_ + large_change_ : position_ - large_change_);
             break;
         }
         case Part::Thumb:
-            drag_offset_ = y - ThumbRect().top;
-            drag_thumb_top_ = ThumbRect().top - TrackRect().top;
+            drag_offset_ = y - ThumbRect().Top;
+            drag_thumb_top_ = ThumbRect().Top - TrackRect().Top;
             break;
         case Part::None: break;
     }
@@ -169,8 +169,8 @@ void TFlatScrollbar::mouse_down_event(TMouseButton button, TShiftState shift, in
 void TFlatScrollbar::mouse_move_event(TShiftState shift, int x, int y) {
     TControl::mouse_move_event(shift, x, y);
     if (pressed_ == Part::Thumb) {
-        const int travel = TrackRect().height() - kThumbSize;
-        const int top = std::clamp(y - drag_offset_ - TrackRect().top, 0, travel);
+        const int travel = TrackRect().Height() - kThumbSize;
+        const int top = std::clamp(y - drag_offset_ - TrackRect().Top, 0, travel);
         if (top != drag_thumb_top_) {
             Invalidate();
             drag_thumb_top_ = top;
@@ -213,18 +213,18 @@ void TFlatScrollbar::capture_lost_event() {
 }
 
 bool TFlatScrollbar::ScrollKey(int key) {
-    const bool scrolling_key = key == keys::Up || key == keys::Down || key == keys::PageUp ||
-                               key == keys::PageDown || key == keys::Home || key == keys::End;
+    const bool scrolling_key = key == keys::kUp || key == keys::kDown || key == keys::kPageUp ||
+                               key == keys::kPageDown || key == keys::kHome || key == keys::kEnd;
     // While the mouse holds a part of the bar the thumb follows the mouse
     // alone; a key then would leave the thumb away from the position.
     if (!scrolling_key || pressed_ != Part::None) return scrolling_key;
     switch (key) {
-        case keys::Up: user_set(position_ - small_change_); return true;
-        case keys::Down: user_set(position_ + small_change_); return true;
-        case keys::PageUp: user_set(position_ - large_change_); return true;
-        case keys::PageDown: user_set(position_ + large_change_); return true;
-        case keys::Home: user_set(min_); return true;
-        case keys::End: user_set(max_); return true;
+        case keys::kUp: user_set(position_ - small_change_); return true;
+        case keys::kDown: user_set(position_ + small_change_); return true;
+        case keys::kPageUp: user_set(position_ - large_change_); return true;
+        case keys::kPageDown: user_set(position_ + large_change_); return true;
+        case keys::kHome: user_set(min_); return true;
+        case keys::kEnd: user_set(max_); return true;
         default: return false;
     }
 }
@@ -240,8 +240,8 @@ namespace {
 // The 10 x 9 block arrow: a triangle on a stem, drawn pointing up or down.
 void draw_block_arrow(Canvas& canvas, const TRect& button, bool up, int shift) {
     constexpr int kW = 10, kH = 9;
-    const int x0 = button.left + (button.width() - kW) / 2 + shift;
-    const int y0 = button.top + (button.height() - kH) / 2 + shift;
+    const int x0 = button.Left + (button.Width() - kW) / 2 + shift;
+    const int y0 = button.Top + (button.Height() - kH) / 2 + shift;
     for (int row = 0; row < kH; ++row) {
         const int r = up ? row : kH - 1 - row;
         int from, to;
@@ -358,7 +358,7 @@ void TFlatTitlebar::mouse_move_event(TShiftState shift, int x, int y) {
         if (TControlHost* host = Host()) {
             const TPoint w = host->WindowPosition();
             // Keeps the grabbed point under the pointer.
-            host->MoveWindow(x + w.x - drag_start_.x, y + w.y - drag_start_.y);
+            host->MoveWindow(x + w.X - drag_start_.X, y + w.Y - drag_start_.Y);
         }
     }
     TControl::mouse_move_event(shift, x, y);

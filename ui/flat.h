@@ -136,8 +136,8 @@ public:
     void SetThumbFocusedColor(TColor c) { assign(thumb_colors_.focused, c); }
 
     // Geometry in local coordinates.
-    TRect UpArrowRect() const { return TRect::xywh(0, 0, Width(), kArrowSize); }
-    TRect DownArrowRect() const { return TRect::xywh(0, Height() - kArrowSize, Width(), kArrowSize); }
+    TRect UpArrowRect() const { return TRect::Bounds(0, 0, Width(), kArrowSize); }
+    TRect DownArrowRect() const { return TRect::Bounds(0, Height() - kArrowSize, Width(), kArrowSize); }
     TRect TrackRect() const { return TRect{0, kArrowSize, Width(), Height() - kArrowSize}; }
     TRect ThumbRect() const;
 

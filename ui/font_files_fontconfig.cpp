@@ -74,7 +74,7 @@ std::string named_configuration() {
     for (;;) {
         const std::size_t end = folders.find(':', start);
         const std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!folder.empty() && FileExists(folder + "/" + given)) return folder + "/" + given;
+        if (!folder.empty() && file_exists(folder + "/" + given)) return folder + "/" + given;
         if (end == std::string::npos) return {};
         start = end + 1;
     }
@@ -87,7 +87,7 @@ FcConfig* configuration(const std::lock_guard<std::mutex>&) {
         // ever.
         const std::string named = named_configuration();
         if (!named.empty()) {
-            const std::string unfit = UnfitFile(named, kMostConfigurationBytes);
+            const std::string unfit = unfit_file(named, kMostConfigurationBytes);
             if (!unfit.empty())
                 throw Exception("cannot read the font configuration FONTCONFIG_FILE=" + named + ": " + unfit);
         }

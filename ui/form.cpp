@@ -50,11 +50,11 @@ void TForm::SetClientSize(int width, int height) {
 void TForm::Close() { closed_ = true; }
 
 TPoint TForm::WindowPosition() const {
-    return platform_ ? platform_->WindowPosition() : TPoint{Left(), Top()};
+    return platform_ ? platform_->window_position() : TPoint{Left(), Top()};
 }
 
 void TForm::MoveWindow(int left, int top) {
-    if (platform_) platform_->MoveWindow(left, top);
+    if (platform_) platform_->move_window(left, top);
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -100,10 +100,10 @@ void TForm::HandleInput(const InputEvent& e) {
     using K = InputEvent::Kind;
     auto local = [](TControl* c, int x, int y) {
         const TPoint o = c->FormOrigin();
-        return TPoint{x - o.x, y - o.y};
+        return TPoint{x - o.X, y - o.Y};
     };
     TShiftState shift = e.shift;
-    shift.bits |= buttons_down_;
+    shift.Bits |= buttons_down_;
     switch (e.kind) {
         case K::MouseMove: {
             pointer_ = {e.x, e.y};
@@ -111,7 +111,7 @@ void TForm::HandleInput(const InputEvent& e) {
             TControl* target = captured_ ? captured_ : hovered_;
             if (target) {
                 const TPoint p = local(target, e.x, e.y);
-                target->mouse_move_event(shift, p.x, p.y);
+                target->mouse_move_event(shift, p.X, p.Y);
             }
             break;
         }
@@ -124,21 +124,21 @@ void TForm::HandleInput(const InputEvent& e) {
             if (!target) break;
             if (!captured_) captured_ = target;
             buttons_down_ |= button_bit(e.button);
-            shift.bits |= button_bit(e.button);
+            shift.Bits |= button_bit(e.button);
             if (e.button == TMouseButton::mbLeft && target->CanFocus()) SetFocusedControl(target);
             const TPoint p = local(target, e.x, e.y);
-            target->mouse_down_event(e.button, shift, p.x, p.y);
+            target->mouse_down_event(e.button, shift, p.X, p.Y);
             break;
         }
         case K::MouseUp: {
             pointer_ = {e.x, e.y};
             TControl* target = captured_ ? captured_ : ControlAt(e.x, e.y);
             buttons_down_ &= ~button_bit(e.button);
-            shift.bits &= ~button_bit(e.button);
+            shift.Bits &= ~button_bit(e.button);
             if (buttons_down_ == 0) captured_ = nullptr;
             if (target) {
                 const TPoint p = local(target, e.x, e.y);
-                target->mouse_up_event(e.button, shift, p.x, p.y);
+                target->mouse_up_event(e.button, shift, p.X, p.Y);
             }
             // The pointer may have moved with no move reported (the
             // system merges them): the release says where it is now, also
@@ -149,7 +149,7 @@ void TForm::HandleInput(const InputEvent& e) {
         case K::Wheel: {
             for (TControl* c = ControlAt(e.x, e.y); c; c = c->Parent()) {
                 const TPoint p = local(c, e.x, e.y);
-                if (c->mouse_wheel_event(e.wheel, p.x, p.y)) break;
+                if (c->mouse_wheel_event(e.wheel, p.X, p.Y)) break;
             }
             break;
         }
@@ -291,12 +291,12 @@ void TForm::show_hint(TControl* control) {
     const int w = fe.text_width(font, control->Hint()) + 8;
     const int h = fe.metrics(font).height + 4;
     // Below the pointer's tip, like desktop hints, but always inside the window.
-    int x = pointer_.x;
-    int y = pointer_.y + 20;
-    if (y + h > Height()) y = pointer_.y - h - 2;
+    int x = pointer_.X;
+    int y = pointer_.Y + 20;
+    if (y + h > Height()) y = pointer_.Y - h - 2;
     x = std::clamp(x, 0, std::max(0, Width() - w));
     y = std::clamp(y, 0, std::max(0, Height() - h));
-    hint_ = Hint{control->Hint(), TRect::xywh(x, y, w, h)};
+    hint_ = Hint{control->Hint(), TRect::Bounds(x, y, w, h)};
     hint_hide_due_ = now_ms_ + kHintHidePauseMs;
     InvalidateRect(hint_->rect);
 }
@@ -310,16 +310,16 @@ void TForm::hide_hint() {
 // ---------------------------------------------------------------- painting
 
 void TForm::InvalidateRect(const TRect& r) {
-    const TRect a = r.intersect(TRect{0, 0, Width(), Height()});
-    if (a.empty()) return;
+    const TRect a = r.Intersect(TRect{0, 0, Width(), Height()});
+    if (a.IsEmpty()) return;
     for (TRect& d : dirty_) {
-        if (d.intersect(a) == a) return;  // already covered
+        if (d.Intersect(a) == a) return;  // already covered
     }
     dirty_.push_back(a);
     // Many small areas cost more to walk than one larger one.
     if (dirty_.size() > 16) {
         TRect all;
-        for (const TRect& d : dirty_) all = all.unite(d);
+        for (const TRect& d : dirty_) all = all.Union(d);
         dirty_.assign(1, all);
     }
 }
@@ -329,14 +329,14 @@ void TForm::InvalidateRect(const TRect& r) {
 void TForm::paint_control(TControl* control, Canvas& parent_canvas) {
     if (!control->Visible()) return;
     Canvas canvas = parent_canvas.sub({control->Left(), control->Top()}, control->ClientRect());
-    if (canvas.clip().empty()) return;
+    if (canvas.clip().IsEmpty()) return;
     control->Paint(canvas);
     for_each_in_paint_order(control, [&](TControl* c) { paint_control(c, canvas); });
 }
 
 std::vector<TRect> TForm::Update() {
     std::vector<TRect> areas = paint_dirty();
-    if (platform_ && !areas.empty() && !platform_->Present(surface_, areas)) present_again();
+    if (platform_ && !areas.empty() && !platform_->present(surface_, areas)) present_again();
     return areas;
 }
 
@@ -348,12 +348,12 @@ std::vector<TRect> TForm::paint_dirty() {
         canvas.fill_rect(ClientRect(), to_argb(Color()));
         Paint(canvas);
         for_each_in_paint_order(this, [&](TControl* c) { paint_control(c, canvas); });
-        if (hint_ && !hint_->rect.intersect(area).empty()) {
+        if (hint_ && !hint_->rect.Intersect(area).IsEmpty()) {
             const TRect& r = hint_->rect;
             canvas.fill_rect(r, to_argb(clInfoBk));
             canvas.frame(r, 0xFF000000);
             TFont font;
-            FontEngine::instance().draw_text(canvas, r.left + 4, r.top + 2, font, hint_->text, to_argb(clInfoText));
+            FontEngine::instance().draw_text(canvas, r.Left + 4, r.Top + 2, font, hint_->text, to_argb(clInfoText));
         }
     }
     return areas;
@@ -366,7 +366,7 @@ void TForm::PaintAll() {
 
 void TForm::PresentAll() {
     paint_dirty();
-    if (platform_ && Width() > 0 && Height() > 0 && !platform_->Present(surface_, {ClientRect()})) present_again();
+    if (platform_ && Width() > 0 && Height() > 0 && !platform_->present(surface_, {ClientRect()})) present_again();
 }
 
 // The surface's pixels went with the window memory they were in: all of it
@@ -374,7 +374,7 @@ void TForm::PresentAll() {
 // row would be the window system's fault to show, not a reason to spin.
 void TForm::present_again() {
     InvalidateRect(ClientRect());
-    platform_->Present(surface_, paint_dirty());
+    platform_->present(surface_, paint_dirty());
 }
 
 TComponent* TForm::FindComponent(const std::string& name) const {

@@ -24,7 +24,7 @@ namespace {
 // means, without a table of architectures.
 extern "C" const ElfW(Ehdr) __ehdr_start;
 
-bool ReadAt(int fd, void* into, std::size_t size, off_t offset) {
+bool read_at(int fd, void* into, std::size_t size, off_t offset) {
     auto* bytes = static_cast<unsigned char*>(into);
     while (size > 0) {
         const ssize_t got = ::pread(fd, bytes, size, offset);
@@ -40,13 +40,13 @@ bool ReadAt(int fd, void* into, std::size_t size, off_t offset) {
 constexpr const char* kOtherMachine = "built for another kind of machine";
 
 // start + length <= size, without overflowing.
-bool Inside(std::uint64_t start, std::uint64_t length, std::uint64_t size) {
+bool inside(std::uint64_t start, std::uint64_t length, std::uint64_t size) {
     return start <= size && length <= size - start;
 }
 
 }  // namespace
 
-std::string ProgramFolder() {
+std::string program_folder() {
     std::vector<char> name(256);
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", name.data(), name.size());
@@ -61,7 +61,7 @@ std::string ProgramFolder() {
     }
 }
 
-std::string CheckLibraryFile(const std::string& path) {
+std::string check_library_file(const std::string& path) {
     struct Descriptor {
         int fd;
         ~Descriptor() {
@@ -75,7 +75,7 @@ std::string CheckLibraryFile(const std::string& path) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
 
     ElfW(Ehdr) header{};
-    if (size < sizeof header || !ReadAt(file.fd, &header, sizeof header, 0)) return "too short for an ELF header";
+    if (size < sizeof header || !read_at(file.fd, &header, sizeof header, 0)) return "too short for an ELF header";
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "not an ELF file";
     const ElfW(Ehdr)& ours = __ehdr_start;
     if (header.e_ident[EI_CLASS] != ours.e_ident[EI_CLASS] || header.e_ident[EI_DATA] != ours.e_ident[EI_DATA] ||
@@ -83,24 +83,24 @@ std::string CheckLibraryFile(const std::string& path) {
         return kOtherMachine;
     if (header.e_type != ET_DYN) return "not a shared library";
     if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0) return "no usable program headers";
-    if (!Inside(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)), size))
+    if (!inside(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)), size))
         return "cut short: its program headers lie past the end of the file";
 
     std::vector<ElfW(Phdr)> segments(header.e_phnum);
-    if (!ReadAt(file.fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), static_cast<off_t>(header.e_phoff)))
+    if (!read_at(file.fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), static_cast<off_t>(header.e_phoff)))
         return "cannot read its program headers";
     bool loadable = false;
     for (const ElfW(Phdr)& segment : segments) {
         if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
         loadable = loadable || segment.p_type == PT_LOAD;
-        if (!Inside(segment.p_offset, segment.p_filesz, size))
+        if (!inside(segment.p_offset, segment.p_filesz, size))
             return "cut short: a segment lies past the end of the file";
     }
     if (!loadable) return "nothing to load";
     return {};
 }
 
-std::string FindLibraryFile(const std::string& name, const std::string& system_folder) {
+std::string find_library_file(const std::string& name, const std::string& system_folder) {
     std::vector<std::string> folders;
     // Set-user-ID and the like: the loader ignores LD_LIBRARY_PATH, and so do we.
     const char* search = getauxval(AT_SECURE) != 0 ? nullptr : std::getenv("LD_LIBRARY_PATH");
@@ -115,13 +115,13 @@ std::string FindLibraryFile(const std::string& name, const std::string& system_f
             start = end + 1;
         }
     }
-    if (const std::string own = ProgramFolder(); !own.empty()) folders.push_back(own);
+    if (const std::string own = program_folder(); !own.empty()) folders.push_back(own);
     if (!system_folder.empty()) folders.push_back(system_folder);
     for (std::string folder : folders) {
         if (folder.back() != '/') folder += '/';
         const std::string path = folder + name;
         if (::access(path.c_str(), F_OK) != 0) continue;
-        if (CheckLibraryFile(path) == kOtherMachine) continue;
+        if (check_library_file(path) == kOtherMachine) continue;
         return path;
     }
     return {};

@@ -13,18 +13,18 @@ namespace ui {
 
 class NullPlatform : public Platform {
 public:
-    void CreateWindow(const WindowSpec& spec) override {
+    void create_window(const WindowSpec& spec) override {
         spec_ = spec;
         window_open = true;
     }
-    void DestroyWindow() override { window_open = false; }
-    bool Present(Surface& surface, const std::vector<TRect>& areas) override {
+    void destroy_window() override { window_open = false; }
+    bool present(Surface& surface, const std::vector<TRect>& areas) override {
         last_surface = &surface;
         presented.insert(presented.end(), areas.begin(), areas.end());
         ++frames;
         return true;
     }
-    bool WaitEvent(InputEvent& event, int timeout_ms) override {
+    bool wait_event(InputEvent& event, int timeout_ms) override {
         if (!queue.empty()) {
             event = queue.front();
             queue.pop_front();
@@ -42,21 +42,21 @@ public:
         now += static_cast<std::uint64_t>(timeout_ms);
         return false;
     }
-    void Wake() override { woken.store(true); }
-    std::uint64_t NowMs() override { return now; }
-    void SetCursor(TCursor c) override { cursor = c; }
-    TPoint WindowPosition() override { return position; }
-    bool MoveWindow(int left, int top) override {
+    void wake() override { woken.store(true); }
+    std::uint64_t now_ms() override { return now; }
+    void set_cursor(TCursor c) override { cursor = c; }
+    TPoint window_position() override { return position; }
+    bool move_window(int left, int top) override {
         position = {left, top};
         ++moves;
         return true;
     }
-    void SetDragArea(std::function<bool(int, int)> f) override { drag_area = std::move(f); }
-    void OpenURL(const std::string& url) override { opened.push_back(url); }
-    void MessageBox(const std::string& title, const std::string& text) override {
+    void set_drag_area(std::function<bool(int, int)> f) override { drag_area = std::move(f); }
+    void open_url(const std::string& url) override { opened.push_back(url); }
+    void message_box(const std::string& title, const std::string& text) override {
         boxes.push_back(title + ": " + text);
     }
-    const WindowSpec& Spec() const { return spec_; }
+    const WindowSpec& spec() const { return spec_; }
 
     std::deque<InputEvent> queue;
     std::atomic<bool> woken{false};

@@ -51,30 +51,30 @@ public:
     virtual ~Platform() = default;
 
     // Creates and shows the window, centred on the desktop, without a system frame.
-    virtual void CreateWindow(const WindowSpec& spec) = 0;
-    virtual void DestroyWindow() = 0;
+    virtual void create_window(const WindowSpec& spec) = 0;
+    virtual void destroy_window() = 0;
     // Puts the finished pixels of the given areas on screen. Where the
     // window's own memory can hold the surface as it is, the surface moves
-    // there (Surface::Lend) and later frames need no copy. False when that
+    // there (Surface::lend) and later frames need no copy. False when that
     // memory was replaced under the surface and its pixels are lost: the
     // caller paints everything and presents again.
-    virtual bool Present(Surface& surface, const std::vector<TRect>& areas) = 0;
+    virtual bool present(Surface& surface, const std::vector<TRect>& areas) = 0;
     // Waits up to timeout_ms (-1: forever) for one event; false when none came.
-    virtual bool WaitEvent(InputEvent& event, int timeout_ms) = 0;
-    // Makes a WaitEvent under way, or the next one, return a Quit event.
+    virtual bool wait_event(InputEvent& event, int timeout_ms) = 0;
+    // Makes a wait_event under way, or the next one, return a Quit event.
     // Safe from any thread, at any time while the platform exists.
-    virtual void Wake() = 0;
-    virtual std::uint64_t NowMs() = 0;
-    virtual void SetCursor(TCursor cursor) = 0;
-    virtual TPoint WindowPosition() = 0;
+    virtual void wake() = 0;
+    virtual std::uint64_t now_ms() = 0;
+    virtual void set_cursor(TCursor cursor) = 0;
+    virtual TPoint window_position() = 0;
     // Places the window; false where programs cannot place windows (Wayland).
-    virtual bool MoveWindow(int left, int top) = 0;
+    virtual bool move_window(int left, int top) = 0;
     // Where the window system itself moves the window (Wayland): the area
     // where a left press starts a move, in window coordinates.
-    virtual void SetDragArea(std::function<bool(int x, int y)> is_drag_area) = 0;
+    virtual void set_drag_area(std::function<bool(int x, int y)> is_drag_area) = 0;
     // Hands the address to the desktop's opener as one argument; returns at once.
-    virtual void OpenURL(const std::string& url) = 0;
-    virtual void MessageBox(const std::string& title, const std::string& text) = 0;
+    virtual void open_url(const std::string& url) = 0;
+    virtual void message_box(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace ui

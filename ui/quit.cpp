@@ -33,8 +33,8 @@ constexpr std::chrono::milliseconds kServingGrace{2000};
 // already under way on another thread.
 constexpr std::chrono::milliseconds kShutdownWait{400};
 
-std::atomic<bool> requested{false};
-std::atomic<bool> done{false};
+std::atomic<bool> request_made{false};
+std::atomic<bool> main_done{false};
 std::atomic<int> blocked{0};
 
 std::mutex serving_lock;  // held while a wake runs
@@ -45,7 +45,7 @@ std::timed_mutex shutdown_lock;
 std::function<void()> shutdown_steps;
 bool shut_down = false;
 
-bool RunShutdown(std::chrono::milliseconds wait) {
+bool run_shutdown(std::chrono::milliseconds wait) {
     std::unique_lock<std::timed_mutex> lock(shutdown_lock, std::defer_lock);
     if (wait.count() < 0) {
         lock.lock();
@@ -76,7 +76,7 @@ sigset_t started_mask;
 std::atomic<bool> watching{false};
 pthread_t watcher;
 
-void Nudge() {
+void nudge() {
     if (events < 0) return;
     const std::uint64_t one = 1;
     (void)!::write(events, &one, sizeof one);
@@ -84,42 +84,42 @@ void Nudge() {
 
 // A program started from here begins with the mask this one began with;
 // only async-signal-safe calls here, between fork and exec.
-void InForkedChild() {
+void in_forked_child() {
     if (watching.load()) ::pthread_sigmask(SIG_SETMASK, &started_mask, nullptr);
 }
 
-void CallWake() {
+void call_wake() {
     std::lock_guard<std::mutex> lock(serving_lock);
     if (serving.load() && wake) wake();
 }
 
-void* Watch(void*) {
+void* watch(void*) {
     bool seen = false;
     bool woken = false;
     Clock::time_point deadline;
     for (;;) {
         int timeout = -1;
-        if (requested.load() && !done.load()) {
+        if (request_made.load() && !main_done.load()) {
             const Clock::time_point now = Clock::now();
             if (!seen) {
                 seen = true;
                 deadline = now + (serving.load() ? kServingGrace : kStartupGrace);
             }
-            if (blocked.load() > 0) EndNow();
+            if (blocked.load() > 0) end_now();
             if (serving.load() && !woken) {
                 woken = true;
-                CallWake();
+                call_wake();
                 deadline = std::max(deadline, Clock::now() + kServingGrace);
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) EndNow();
+            if (left.count() <= 0) end_now();
             timeout = static_cast<int>(left.count()) + 1;
         }
         pollfd watched[2] = {{signals, POLLIN, 0}, {events, POLLIN, 0}};
         if (::poll(watched, 2, timeout) <= 0) continue;
         if (watched[0].revents & POLLIN) {
             signalfd_siginfo info;
-            while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) requested.store(true);
+            while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) request_made.store(true);
         }
         if (watched[1].revents & POLLIN) {
             std::uint64_t count = 0;
@@ -134,7 +134,7 @@ void* Watch(void*) {
 
 #if defined(__linux__)
 
-void Prepare() {
+void prepare() {
     if (watching.load()) return;
     sigset_t ending;
     sigemptyset(&ending);
@@ -147,14 +147,14 @@ void Prepare() {
     if (::pthread_sigmask(SIG_BLOCK, &ending, &started_mask) != 0) return;
     signals = ::signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC);
     events = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (signals >= 0 && events >= 0 && ::pthread_atfork(nullptr, nullptr, InForkedChild) == 0) {
+    if (signals >= 0 && events >= 0 && ::pthread_atfork(nullptr, nullptr, in_forked_child) == 0) {
         // A small stack: the watcher only waits and calls the shutdown.
         pthread_attr_t attributes;
         ::pthread_attr_init(&attributes);
         ::pthread_attr_setstacksize(&attributes, 256 * 1024);
         ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
         watching.store(true);
-        const bool started = ::pthread_create(&watcher, &attributes, Watch, nullptr) == 0;
+        const bool started = ::pthread_create(&watcher, &attributes, watch, nullptr) == 0;
         ::pthread_attr_destroy(&attributes);
         if (started) return;
         watching.store(false);
@@ -166,22 +166,22 @@ void Prepare() {
     ::pthread_sigmask(SIG_SETMASK, &started_mask, nullptr);
 }
 
-bool OnWatcher() { return watching.load() && ::pthread_equal(::pthread_self(), watcher); }
+bool on_watcher() { return watching.load() && ::pthread_equal(::pthread_self(), watcher); }
 
-void Stranded() {
+void stranded() {
     // Nothing is to be waited for: the watcher acts at once.
     blocked.fetch_add(1);
-    Request();
-    if (!watching.load() || ::pthread_equal(::pthread_self(), watcher)) EndNow();
+    request();
+    if (!watching.load() || ::pthread_equal(::pthread_self(), watcher)) end_now();
     // Every ending signal is blocked here: only the watcher wakes it, by
     // ending the process.
     for (;;) ::pause();
 }
 
-void Request() {
-    requested.store(true);
+void request() {
+    request_made.store(true);
     if (watching.load()) {
-        Nudge();
+        nudge();
         return;
     }
     // Without a watcher the loop is woken from here; a wake already under
@@ -192,23 +192,23 @@ void Request() {
 
 Blocked::Blocked() {
     blocked.fetch_add(1);
-    Nudge();
+    nudge();
 }
 
 Blocked::~Blocked() { blocked.fetch_sub(1); }
 
 #else
 
-void Prepare() {}
-bool OnWatcher() { return false; }
+void prepare() {}
+bool on_watcher() { return false; }
 
-void Stranded() {
-    Request();
-    EndNow();
+void stranded() {
+    request();
+    end_now();
 }
 
-void Request() {
-    requested.store(true);
+void request() {
+    request_made.store(true);
     std::unique_lock<std::mutex> lock(serving_lock, std::try_to_lock);
     if (lock.owns_lock() && serving.load() && wake) wake();
 }
@@ -218,25 +218,25 @@ Blocked::~Blocked() = default;
 
 #endif
 
-bool Requested() { return requested.load(); }
+bool requested() { return request_made.load(); }
 
-void SetShutdown(std::function<void()> shutdown) {
+void set_shutdown(std::function<void()> shutdown) {
     std::lock_guard<std::timed_mutex> lock(shutdown_lock);
     shutdown_steps = std::move(shutdown);
     shut_down = false;
 }
 
-void Shutdown() { RunShutdown(std::chrono::milliseconds(-1)); }
+void shutdown() { run_shutdown(std::chrono::milliseconds(-1)); }
 
-void Done() {
-    done.store(true);
+void done() {
+    main_done.store(true);
 #if defined(__linux__)
-    Nudge();
+    nudge();
 #endif
 }
 
-void EndNow() {
-    RunShutdown(kShutdownWait);
+void end_now() {
+    run_shutdown(kShutdownWait);
     std::_Exit(0);
 }
 
@@ -247,7 +247,7 @@ Serving::Serving(std::function<void()> wake_loop) {
         serving.store(true);
     }
 #if defined(__linux__)
-    Nudge();
+    nudge();
 #endif
 }
 

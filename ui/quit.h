@@ -21,35 +21,35 @@ namespace ui::quit {
 // (nohup) stays ignored, and programs started from here get the signal
 // mask and defaults this one started with. Without a thread to spare, the
 // signals keep their defaults.
-void Prepare();
+void prepare();
 
 // Asks the program to end. Safe from any thread; later requests add nothing.
-void Request();
-bool Requested();
+void request();
+bool requested();
 
 // The normal shutdown, for the watcher to run itself when the main thread
 // cannot. Shutdown is safe to call more than once and from any thread:
-// only the first call after SetShutdown runs it, and a second waits for
+// only the first call after set_shutdown runs it, and a second waits for
 // the first to be done.
-void SetShutdown(std::function<void()> shutdown);
-void Shutdown();
+void set_shutdown(std::function<void()> shutdown);
+void shutdown();
 
 // The main thread is done with the shutdown and about to return from main:
 // nothing is left for the watcher to do.
-void Done();
+void done();
 
 // Ends the process now, after the normal shutdown, with exit code 0.
-[[noreturn]] void EndNow();
+[[noreturn]] void end_now();
 
 // True on the watching thread.
-bool OnWatcher();
+bool on_watcher();
 
 // For a thread that can go no further (a call into a library that would
 // otherwise end the process from under the other threads, or go on with
 // nonsense): it waits here while the watcher carries out the request at
 // once and ends the process. On the watcher itself, or where there is
 // none, the process ends here, after the normal shutdown.
-[[noreturn]] void Stranded();
+[[noreturn]] void stranded();
 
 // While one lives, the message loop waits for input and `wake` (which must
 // be safe from any thread) makes it look again: a request calls it once.

@@ -15,12 +15,12 @@
 
 namespace ui {
 
-const ResourceBinding::Handler* ResourceBinding::FindHandler(const std::string& name) const {
+const ResourceBinding::Handler* ResourceBinding::find_handler(const std::string& name) const {
     auto it = handlers_.find(name);
     return it == handlers_.end() ? nullptr : &it->second;
 }
 
-const std::string& ResourceBinding::Setting(const std::string& name) const {
+const std::string& ResourceBinding::setting(const std::string& name) const {
     auto it = settings_.find(name);
     if (it == settings_.end()) throw Exception("resource: no setting '" + name + "'");
     return it->second;
@@ -153,7 +153,7 @@ TFont read_font(const TFont& base, const PropertyReader& r) {
 
 Pixels read_picture(const Context& ctx, const PropertyReader& r) {
     try {
-        return LoadPicture(r.string(), ctx.assets);
+        return load_picture(r.string(), ctx.assets);
     } catch (const Exception& e) {
         r.bad(e.what());
     }
@@ -185,7 +185,7 @@ std::string text_or_setting(Context& ctx, const PropertyReader& r) {
     if (v.size() != 1 || !v.contains("setting") || !v["setting"].is_string())
         r.bad("expects a string or {\"setting\": name}");
     try {
-        return ctx.binding.Setting(v["setting"].get<std::string>());
+        return ctx.binding.setting(v["setting"].get<std::string>());
     } catch (const Exception& e) {
         r.bad(e.what());
     }
@@ -193,7 +193,7 @@ std::string text_or_setting(Context& ctx, const PropertyReader& r) {
 template <typename Event>
 Event handler(Context& ctx, const PropertyReader& r) {
     const std::string name = r.string();
-    const ResourceBinding::Handler* h = ctx.binding.FindHandler(name);
+    const ResourceBinding::Handler* h = ctx.binding.find_handler(name);
     if (!h) r.bad("no handler '" + name + "' in " + ctx.form.FormClassName());
     if (const Event* typed = std::get_if<Event>(h)) return *typed;
     r.bad("handler '" + name + "' does not fit this event");
@@ -427,7 +427,7 @@ void build_component(Context& ctx, const Json& entry) {
     }
     if (!strip.empty()) {
         try {
-            list->SetStrip(LoadPicture(strip, ctx.assets), strip);
+            list->SetStrip(load_picture(strip, ctx.assets), strip);
         } catch (const Exception& e) {
             fail(name, "Picture", e.what());
         }
@@ -439,7 +439,7 @@ void build_component(Context& ctx, const Json& entry) {
 
 // Fills the binding's fields by name: every field must find its control.
 void bind_fields(const Context& ctx) {
-    const auto& fields = ctx.binding.Fields();
+    const auto& fields = ctx.binding.fields();
     const std::string form_class = ctx.form.FormClassName();
     for (TComponent* c : ctx.built) {
         // A control the window's code never touches (a text line, a
@@ -472,7 +472,7 @@ void load(TForm& form, std::string_view json_text, const AssetLookup& assets, Re
         if (!doc["settings"].is_object()) throw Exception("resource: \"settings\" must be an object");
         for (const auto& [key, v] : doc["settings"].items()) {
             if (!v.is_string()) throw Exception("resource: setting '" + key + "' must be a string");
-            binding.SetSetting(key, v.get<std::string>());
+            binding.set_setting(key, v.get<std::string>());
         }
     }
     const Json& f = doc["form"];

@@ -23,22 +23,22 @@ namespace ui {
 class ResourceBinding {
 public:
     using Handler = std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TScrollEvent>;
-    void RegisterHandler(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
-    const Handler* FindHandler(const std::string& name) const;
+    void register_handler(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
+    const Handler* find_handler(const std::string& name) const;
 
     // Every field must find a control of its class, or loading fails; a
     // control without a field is left to the form, which owns it all the same.
     // The binder returns false when the control is not of the field's class.
     using FieldBinder = std::function<bool(TComponent*)>;
     template <typename T>
-    void Field(const std::string& name, T*& slot) {
+    void field(const std::string& name, T*& slot) {
         fields_[name] = [&slot](TComponent* c) { return (slot = dynamic_cast<T*>(c)) != nullptr; };
     }
-    const std::map<std::string, FieldBinder>& Fields() const { return fields_; }
+    const std::map<std::string, FieldBinder>& fields() const { return fields_; }
 
-    void SetSetting(const std::string& name, const std::string& value) { settings_[name] = value; }
+    void set_setting(const std::string& name, const std::string& value) { settings_[name] = value; }
     // Throws when the resource did not define it.
-    const std::string& Setting(const std::string& name) const;
+    const std::string& setting(const std::string& name) const;
 
 private:
     std::map<std::string, Handler> handlers_;

@@ -61,18 +61,18 @@ std::size_t RunPicture::bytes() const {
 
 void RunPicture::draw(Canvas& canvas, int x, int y) const {
     const TPoint origin = canvas.origin();
-    const int left = x + origin.x, top = y + origin.y;
-    const TRect dest = TRect::xywh(left, top, width_, height_).intersect(canvas.clip());
-    if (dest.empty()) return;
+    const int left = x + origin.X, top = y + origin.Y;
+    const TRect dest = TRect::Bounds(left, top, width_, height_).Intersect(canvas.clip());
+    if (dest.IsEmpty()) return;
     // Picture coordinates of the columns to draw.
-    const int from = dest.left - left, to = dest.right - left;
-    for (int dy = dest.top; dy < dest.bottom; ++dy) {
+    const int from = dest.Left - left, to = dest.Right - left;
+    for (int dy = dest.Top; dy < dest.Bottom; ++dy) {
         const std::size_t sy = static_cast<std::size_t>(dy - top);
         const std::uint16_t* const row_ends = ends_.data() + row_start_[sy];
         // The first run that reaches past the clip's left edge.
         std::size_t run = static_cast<std::size_t>(
             std::upper_bound(row_ends, ends_.data() + row_start_[sy + 1], from) - ends_.data());
-        std::uint32_t* out = canvas.surface().row(dy) + dest.left;
+        std::uint32_t* out = canvas.surface().row(dy) + dest.Left;
         for (int sx = from; sx < to; ++run) {
             const int end = std::min<int>(ends_[run], to);
             out = std::fill_n(out, end - sx, colour(run));

@@ -17,7 +17,7 @@ int positive_integer(const std::string& text) {
 
 }  // namespace
 
-ScaleChoice ChooseScale(const ScaleHints& hints, int width, int height) {
+ScaleChoice choose_scale(const ScaleHints& hints, int width, int height) {
     ScaleChoice choice;
     int wanted = 0;
     if (!hints.override_value.empty()) {
@@ -41,15 +41,15 @@ ScaleChoice ChooseScale(const ScaleHints& hints, int width, int height) {
     return choice;
 }
 
-TPoint PlaceWindow(const TRect& work_area, int width, int height) {
+TPoint place_window(const TRect& work_area, int width, int height) {
     auto place = [](int start, int room, int size) { return size <= room ? start + (room - size) / 2 : start; };
-    return {place(work_area.left, work_area.width(), width), place(work_area.top, work_area.height(), height)};
+    return {place(work_area.Left, work_area.Width(), width), place(work_area.Top, work_area.Height(), height)};
 }
 
-void EnlargeNearest(const Surface& src, const TRect& area, int scale, std::uint32_t* dst, int dst_stride) {
-    const int w = area.width();
-    for (int y = 0; y < area.height(); ++y) {
-        const std::uint32_t* in = src.row(area.top + y) + area.left;
+void enlarge_nearest(const Surface& src, const TRect& area, int scale, std::uint32_t* dst, int dst_stride) {
+    const int w = area.Width();
+    for (int y = 0; y < area.Height(); ++y) {
+        const std::uint32_t* in = src.row(area.Top + y) + area.Left;
         std::uint32_t* out = dst + static_cast<std::size_t>(y) * scale * dst_stride;
         for (int x = 0; x < w; ++x) std::fill_n(out + x * scale, scale, in[x]);
         // The other rows of the square repeat the first.

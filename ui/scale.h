@@ -31,7 +31,7 @@ struct ScaleChoice {
 // integer of dpi / 96 (at most 3). Whatever was asked,
 // the result is the largest scale up to it at which a width x height window
 // fits the work area, and never below 1.
-ScaleChoice ChooseScale(const ScaleHints& hints, int width, int height);
+ScaleChoice choose_scale(const ScaleHints& hints, int width, int height);
 
 // Where a width x height window goes on a display whose work area (what
 // panels and docks leave free) is `work_area`: centred along each side it
@@ -39,16 +39,16 @@ ScaleChoice ChooseScale(const ScaleHints& hints, int width, int height);
 // has no frame of its own, so its title strip and its quit button, along
 // its top edge, are all there is to move or close it by; they must never
 // start above the screen.
-TPoint PlaceWindow(const TRect& work_area, int width, int height);
+TPoint place_window(const TRect& work_area, int width, int height);
 
 // Writes the area of src, each pixel enlarged to scale x scale, to dst: a
 // buffer of area.width() * scale by area.height() * scale pixels whose rows
 // are dst_stride pixels apart.
-void EnlargeNearest(const Surface& src, const TRect& area, int scale, std::uint32_t* dst, int dst_stride);
+void enlarge_nearest(const Surface& src, const TRect& area, int scale, std::uint32_t* dst, int dst_stride);
 
 // Floor division, so that a pointer one device pixel left of the window is
 // one logical pixel left of it, not on its edge.
-constexpr int ToLogical(int device, int scale) {
+constexpr int to_logical(int device, int scale) {
     return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
 }
 

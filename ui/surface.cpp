@@ -34,7 +34,7 @@ Pixels Surface::to_pixels() const {
     return out;
 }
 
-void Surface::Lend(std::uint32_t* memory, int stride) {
+void Surface::lend(std::uint32_t* memory, int stride) {
     if (memory == lent_ && stride == stride_) return;
     for (int y = 0; y < height_; ++y) std::copy_n(row(y), width_, memory + static_cast<std::size_t>(y) * stride);
     lent_ = memory;
@@ -42,16 +42,16 @@ void Surface::Lend(std::uint32_t* memory, int stride) {
     PixelBuffer().swap(pixels_);
 }
 
-void Surface::Keep() {
+void Surface::keep() {
     if (!lent_) return;
     pixels_ = to_pixels().argb;
     lent_ = nullptr;
     stride_ = width_;
 }
 
-void Surface::KeepOrEmpty() noexcept {
+void Surface::keep_or_empty() noexcept {
     try {
-        Keep();
+        keep();
     } catch (const std::bad_alloc&) {
         lent_ = nullptr;
         width_ = height_ = stride_ = 0;
@@ -59,7 +59,7 @@ void Surface::KeepOrEmpty() noexcept {
     }
 }
 
-void Surface::Lose() {
+void Surface::lose() {
     if (!lent_) return;
     pixels_.assign(static_cast<std::size_t>(width_) * height_, 0xFF000000);
     lent_ = nullptr;
@@ -68,31 +68,31 @@ void Surface::Lose() {
 
 Canvas::Canvas(Surface& surface, TPoint origin, TRect clip)
     : surface_(&surface), origin_(origin),
-      clip_(clip.intersect(TRect{0, 0, surface.width(), surface.height()})) {}
+      clip_(clip.Intersect(TRect{0, 0, surface.width(), surface.height()})) {}
 
 Canvas Canvas::sub(TPoint offset, TRect local_clip) const {
-    const TPoint o{origin_.x + offset.x, origin_.y + offset.y};
-    return Canvas(*surface_, o, clip_.intersect(local_clip.offset(o.x, o.y)));
+    const TPoint o{origin_.X + offset.X, origin_.Y + offset.Y};
+    return Canvas(*surface_, o, clip_.Intersect(local_clip.Offset(o.X, o.Y)));
 }
 
 void Canvas::fill_rect(const TRect& r, std::uint32_t argb) {
-    const TRect a = r.offset(origin_.x, origin_.y).intersect(clip_);
-    for (int y = a.top; y < a.bottom; ++y) {
+    const TRect a = r.Offset(origin_.X, origin_.Y).Intersect(clip_);
+    for (int y = a.Top; y < a.Bottom; ++y) {
         std::uint32_t* p = surface_->row(y);
-        std::fill(p + a.left, p + a.right, argb);
+        std::fill(p + a.Left, p + a.Right, argb);
     }
 }
 
 void Canvas::set_pixel(int x, int y, std::uint32_t argb) {
-    x += origin_.x;
-    y += origin_.y;
-    if (clip_.contains(x, y)) surface_->row(y)[x] = argb;
+    x += origin_.X;
+    y += origin_.Y;
+    if (clip_.Contains(x, y)) surface_->row(y)[x] = argb;
 }
 
 void Canvas::blend_pixel(int x, int y, std::uint32_t argb, int coverage) {
-    x += origin_.x;
-    y += origin_.y;
-    if (coverage <= 0 || !clip_.contains(x, y)) return;
+    x += origin_.X;
+    y += origin_.Y;
+    if (coverage <= 0 || !clip_.Contains(x, y)) return;
     std::uint32_t& d = surface_->row(y)[x];
     if (coverage >= 255) {
         d = argb | 0xFF000000u;
@@ -107,11 +107,11 @@ void Canvas::blend_pixel(int x, int y, std::uint32_t argb, int coverage) {
 }
 
 void Canvas::frame3d(const TRect& r, std::uint32_t top_left, std::uint32_t bottom_right) {
-    if (r.empty()) return;
-    fill_rect({r.left, r.top, r.right, r.top + 1}, top_left);
-    fill_rect({r.left, r.top, r.left + 1, r.bottom}, top_left);
-    fill_rect({r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
-    fill_rect({r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+    if (r.IsEmpty()) return;
+    fill_rect({r.Left, r.Top, r.Right, r.Top + 1}, top_left);
+    fill_rect({r.Left, r.Top, r.Left + 1, r.Bottom}, top_left);
+    fill_rect({r.Left, r.Bottom - 1, r.Right, r.Bottom}, bottom_right);
+    fill_rect({r.Right - 1, r.Top, r.Right, r.Bottom}, bottom_right);
 }
 
 void Canvas::draw_pixels(int x, int y, const Pixels& src, BlitMode mode, std::uint32_t key) {
@@ -120,16 +120,16 @@ void Canvas::draw_pixels(int x, int y, const Pixels& src, BlitMode mode, std::ui
 
 void Canvas::draw_pixels_part(int x, int y, const Pixels& src, const TRect& src_rect, BlitMode mode,
                               std::uint32_t key) {
-    const TRect s = src_rect.intersect(TRect{0, 0, src.width, src.height});
-    const TRect dest = TRect::xywh(x + origin_.x, y + origin_.y, s.width(), s.height()).intersect(clip_);
-    if (dest.empty()) return;
-    const int sx0 = s.left + dest.left - (x + origin_.x);
-    const int sy0 = s.top + dest.top - (y + origin_.y);
+    const TRect s = src_rect.Intersect(TRect{0, 0, src.width, src.height});
+    const TRect dest = TRect::Bounds(x + origin_.X, y + origin_.Y, s.Width(), s.Height()).Intersect(clip_);
+    if (dest.IsEmpty()) return;
+    const int sx0 = s.Left + dest.Left - (x + origin_.X);
+    const int sy0 = s.Top + dest.Top - (y + origin_.Y);
     key |= 0xFF000000u;
-    for (int dy = dest.top; dy < dest.bottom; ++dy) {
-        const std::uint32_t* sp = src.argb.data() + static_cast<std::size_t>(sy0 + dy - dest.top) * src.width + sx0;
-        std::uint32_t* dp = surface_->row(dy) + dest.left;
-        for (int i = 0; i < dest.width(); ++i) {
+    for (int dy = dest.Top; dy < dest.Bottom; ++dy) {
+        const std::uint32_t* sp = src.argb.data() + static_cast<std::size_t>(sy0 + dy - dest.Top) * src.width + sx0;
+        std::uint32_t* dp = surface_->row(dy) + dest.Left;
+        for (int i = 0; i < dest.Width(); ++i) {
             const std::uint32_t p = sp[i];
             switch (mode) {
                 case BlitMode::Opaque: dp[i] = p | 0xFF000000u; break;

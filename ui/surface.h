@@ -33,18 +33,18 @@ public:
     // Moves the pixels into memory the window system shows as they are
     // (rows `stride` pixels apart, 32 bits each, the same layout), so that
     // painting is presenting and the surface's own copy can go. The memory
-    // must stay valid until Keep() or Lose() is called.
-    void Lend(std::uint32_t* memory, int stride);
+    // must stay valid until keep() or lose() is called.
+    void lend(std::uint32_t* memory, int stride);
     bool lent() const { return lent_ != nullptr; }
     // Back into memory of its own, keeping the pixels: before the lent
     // memory goes away.
-    void Keep();
+    void keep();
     // The lent memory is already gone: memory of its own, with nothing
     // painted in it yet.
-    void Lose();
+    void lose();
     // Keep, or where there is no memory left for the pixels, an empty
     // surface: what is let go as the window closes must not fail.
-    void KeepOrEmpty() noexcept;
+    void keep_or_empty() noexcept;
 
 private:
     std::uint32_t* base() { return lent_ ? lent_ : pixels_.data(); }

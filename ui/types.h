@@ -37,32 +37,32 @@ constexpr std::uint32_t to_argb(TColor color) {
 }
 
 struct TPoint {
-    int x = 0;
-    int y = 0;
+    int X = 0;
+    int Y = 0;
     bool operator==(const TPoint&) const = default;
 };
 
 struct TRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;   // exclusive
-    int bottom = 0;  // exclusive
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;   // exclusive
+    int Bottom = 0;  // exclusive
 
-    static TRect xywh(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    bool empty() const { return right <= left || bottom <= top; }
-    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-    TRect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
-    TRect intersect(const TRect& o) const {
-        TRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
-        if (r.empty()) return {};
+    static TRect Bounds(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+    TRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
+    TRect Intersect(const TRect& o) const {
+        TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
+        if (r.IsEmpty()) return {};
         return r;
     }
-    TRect unite(const TRect& o) const {
-        if (empty()) return o;
-        if (o.empty()) return *this;
-        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+    TRect Union(const TRect& o) const {
+        if (IsEmpty()) return o;
+        if (o.IsEmpty()) return *this;
+        return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right), std::max(Bottom, o.Bottom)};
     }
     bool operator==(const TRect&) const = default;
 };
@@ -72,23 +72,23 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // Which buttons and modifier keys are down, as a small bit set.
 struct TShiftState {
     enum : unsigned { Shift = 1, Alt = 2, Ctrl = 4, Left = 8, Right = 16, Middle = 32 };
-    unsigned bits = 0;
-    bool has(unsigned flag) const { return (bits & flag) != 0; }
+    unsigned Bits = 0;
+    bool Has(unsigned flag) const { return (Bits & flag) != 0; }
 };
 
 enum class TCursor { crDefault, crArrow, crHandPoint };
 
 // Key codes the widgets care about; everything else is passed on as-is.
 namespace keys {
-constexpr int Space = 0x20;
-constexpr int Escape = 0x1B;
-constexpr int Return = 0x0D;
-constexpr int PageUp = 0x21;
-constexpr int PageDown = 0x22;
-constexpr int End = 0x23;
-constexpr int Home = 0x24;
-constexpr int Up = 0x26;
-constexpr int Down = 0x28;
+constexpr int kSpace = 0x20;
+constexpr int kEscape = 0x1B;
+constexpr int kReturn = 0x0D;
+constexpr int kPageUp = 0x21;
+constexpr int kPageDown = 0x22;
+constexpr int kEnd = 0x23;
+constexpr int kHome = 0x24;
+constexpr int kUp = 0x26;
+constexpr int kDown = 0x28;
 }  // namespace keys
 
 }  // namespace ui

@@ -41,7 +41,7 @@ TInfofileForm::TInfofileForm(ui::TComponent* /*Owner*/, std::string_view resourc
 namespace {
 
 ui::TColor color_setting(const ui::ResourceBinding& binding, const std::string& name) {
-    const std::string& text = binding.Setting(name);
+    const std::string& text = binding.setting(name);
     try {
         std::size_t used = 0;
         const unsigned long value = std::stoul(text, &used);
@@ -54,21 +54,21 @@ ui::TColor color_setting(const ui::ResourceBinding& binding, const std::string& 
 }  // namespace
 
 void TInfofileForm::load(std::string_view resource, const ui::AssetLookup& assets) {
-    binding_.Field("ButtonImageList", ButtonImageList);
-    binding_.Field("kpTitleBar", kpTitleBar);
-    binding_.Field("QuitButton", QuitButton);
-    binding_.Field("FondoImage", FondoImage);
-    binding_.Field("kpLinkImage", kpLinkImage);
-    binding_.Field("Image1", Image1);
-    binding_.Field("FlatPanel1", FlatPanel1);
-    binding_.Field("LocalizacionButton", LocalizacionButton);
-    binding_.Field("QueTraerButton", QueTraerButton);
-    binding_.Field("ProgramaButton", ProgramaButton);
-    binding_.Field("ConcursosButton", ConcursosButton);
-    binding_.Field("LocalizacionScrollBox", LocalizacionScrollBox);
-    binding_.Field("QueTraerScrollBox", QueTraerScrollBox);
-    binding_.Field("ProgramaScrollBox", ProgramaScrollBox);
-    binding_.Field("ConcursosScrollBox", ConcursosScrollBox);
+    binding_.field("ButtonImageList", ButtonImageList);
+    binding_.field("kpTitleBar", kpTitleBar);
+    binding_.field("QuitButton", QuitButton);
+    binding_.field("FondoImage", FondoImage);
+    binding_.field("kpLinkImage", kpLinkImage);
+    binding_.field("Image1", Image1);
+    binding_.field("FlatPanel1", FlatPanel1);
+    binding_.field("LocalizacionButton", LocalizacionButton);
+    binding_.field("QueTraerButton", QueTraerButton);
+    binding_.field("ProgramaButton", ProgramaButton);
+    binding_.field("ConcursosButton", ConcursosButton);
+    binding_.field("LocalizacionScrollBox", LocalizacionScrollBox);
+    binding_.field("QueTraerScrollBox", QueTraerScrollBox);
+    binding_.field("ProgramaScrollBox", ProgramaScrollBox);
+    binding_.field("ConcursosScrollBox", ConcursosScrollBox);
     register_handlers();
     ui::load_form_resource(*this, resource, assets, binding_);
     strip_color_ = color_setting(binding_, "StripColor");
@@ -139,9 +139,9 @@ void TInfofileForm::register_handlers() {
     auto move = [this](void (TInfofileForm::*m)(TObject*, TShiftState, int, int)) {
         return ui::TMouseMoveEvent([this, m](TObject* s, TShiftState sh, int x, int y) { (this->*m)(s, sh, x, y); });
     };
-#define NOTIFY(name) binding_.RegisterHandler(#name, notify(&TInfofileForm::name))
-#define MOUSE(name) binding_.RegisterHandler(#name, mouse(&TInfofileForm::name))
-#define MOVE(name) binding_.RegisterHandler(#name, move(&TInfofileForm::name))
+#define NOTIFY(name) binding_.register_handler(#name, notify(&TInfofileForm::name))
+#define MOUSE(name) binding_.register_handler(#name, mouse(&TInfofileForm::name))
+#define MOVE(name) binding_.register_handler(#name, move(&TInfofileForm::name))
     NOTIFY(ConcursosButtonClick);
     MOUSE(ConcursosButtonMouseDown);
     MOVE(ConcursosButtonMouseMove);
@@ -215,7 +215,7 @@ void TInfofileForm::kpTitleBarDeactivate(TObject*) { kpTitleBar->SetTitlebarColo
 void TInfofileForm::QuitButtonClick(TObject*) { Close(); }
 
 std::string TInfofileForm::LinkTarget() const {
-    const std::string& address = binding_.Setting("WebAddress");
+    const std::string& address = binding_.setting("WebAddress");
     // Desktop openers take a bare host name for a file name.
     if (address.find("://") != std::string::npos) return address;
     return "https://" + address;
@@ -223,7 +223,7 @@ std::string TInfofileForm::LinkTarget() const {
 
 void TInfofileForm::kpLinkImageClick(TObject*) {
     // Whether a browser opened is not looked at; the window carries on either way.
-    if (ui::Platform* platform = GetPlatform()) platform->OpenURL(LinkTarget());
+    if (ui::Platform* platform = GetPlatform()) platform->open_url(LinkTarget());
 }
 
 // ---------------------------------------------------------------- pages longer than their frame

@@ -9,7 +9,7 @@ namespace {
 using brochure::Position;
 
 TEST(JsonReader, RemembersWhereEveryValueStarts) {
-    const brochure::JsonValue v = brochure::ParseJson("{\n  \"a\": [1,\n    \"é x\"],\n\t\"b\": {\"c\": true}}");
+    const brochure::JsonValue v = brochure::parse_json("{\n  \"a\": [1,\n    \"é x\"],\n\t\"b\": {\"c\": true}}");
     ASSERT_TRUE(v.is_object());
     const brochure::JsonValue* a = v.find("a");
     ASSERT_NE(a, nullptr);
@@ -20,7 +20,7 @@ TEST(JsonReader, RemembersWhereEveryValueStarts) {
     EXPECT_EQ(a->items[1].text, "é x");
     EXPECT_EQ(v.keys_at[1].line, 4);
     EXPECT_EQ(v.keys_at[1].column, 2);
-    EXPECT_EQ(brochure::ToJson(v).dump(), R"({"a":[1,"é x"],"b":{"c":true}})");
+    EXPECT_EQ(brochure::to_json(v).dump(), R"({"a":[1,"é x"],"b":{"c":true}})");
 }
 
 TEST(JsonReader, ErrorsSayWhereAndWhat) {
@@ -44,7 +44,7 @@ TEST(JsonReader, ErrorsSayWhereAndWhat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         try {
-            brochure::ParseJson(c.text);
+            brochure::parse_json(c.text);
             ADD_FAILURE() << "no error";
         } catch (const brochure::JsonError& e) {
             EXPECT_EQ(e.message, c.message);
@@ -72,7 +72,7 @@ std::vector<std::vector<std::string>> runs_of(const std::vector<brochure::Paragr
 
 TEST(PageText, ParagraphsHeadingsAndMarks) {
     std::vector<brochure::Problem> problems;
-    const auto ps = brochure::ReadPageText(
+    const auto ps = brochure::read_page_text(
         "# Title\n"
         "Plain **bold** and *it\n"
         "alic* __under__ \\*star\n"
@@ -81,7 +81,7 @@ TEST(PageText, ParagraphsHeadingsAndMarks) {
         "\n"
         "## Sub\n",
         "p.txt", problems);
-    EXPECT_TRUE(problems.empty()) << brochure::Format(problems.front());
+    EXPECT_TRUE(problems.empty()) << brochure::format(problems.front());
     const std::vector<std::vector<std::string>> expected{
         {"bu:Title"},
         {":Plain ", "b:bold", ": and ", "i:it", "i: ", "i:alic", ": ", "u:under", ": *star"},
@@ -115,9 +115,9 @@ TEST(PageText, UnknownAndUnclosedMarksAreReportedWhereTheyAre) {
     };
     for (const Case& c : cases) {
         std::vector<brochure::Problem> problems;
-        brochure::ReadPageText(c.text, "p.txt", problems);
+        brochure::read_page_text(c.text, "p.txt", problems);
         ASSERT_FALSE(problems.empty()) << c.text;
-        EXPECT_EQ(brochure::Format(problems.front()), c.problem) << c.text;
+        EXPECT_EQ(brochure::format(problems.front()), c.problem) << c.text;
     }
 }
 
@@ -125,10 +125,10 @@ TEST(PageText, WrapsToTheWidthAtTheMarginsWithTheCompetitionPagesSpacing) {
     std::vector<brochure::Problem> problems;
     std::string long_paragraph;
     for (int i = 0; i < 40; ++i) long_paragraph += "palabra **fuerte** ";
-    const auto ps = brochure::ReadPageText("# Demos\n" + long_paragraph + "\n\nfin", "p.txt", problems);
+    const auto ps = brochure::read_page_text("# Demos\n" + long_paragraph + "\n\nfin", "p.txt", problems);
     ASSERT_TRUE(problems.empty());
     const int width = 300;
-    const auto lines = brochure::LayOut(ps, width);
+    const auto lines = brochure::lay_out(ps, width);
     ASSERT_GT(lines.size(), 6u);
     EXPECT_EQ(lines[0].text, "Demos");
     EXPECT_EQ(lines[0].top, brochure::kMargin);
@@ -168,8 +168,8 @@ TEST(Manifest, ProblemsNameTheEntry) {
               "title_text": "#FFFFFF", "title_text_inactive": "#FFFFFF", "frame": "#808080"}
 })";
     std::vector<brochure::Problem> problems;
-    const brochure::Manifest m = brochure::ReadManifest(good, "b.json", problems);
-    EXPECT_TRUE(problems.empty()) << brochure::Format(problems.front());
+    const brochure::Manifest m = brochure::read_manifest(good, "b.json", problems);
+    EXPECT_TRUE(problems.empty()) << brochure::format(problems.front());
     EXPECT_EQ(m.colours.at("frame"), 0x808080u);
     EXPECT_EQ(m.sections[3].page, "4.txt");
 
@@ -190,9 +190,9 @@ TEST(Manifest, ProblemsNameTheEntry) {
         std::string text = good;
         text.replace(text.find(c.from), std::string(c.from).size(), c.to);
         std::vector<brochure::Problem> found;
-        brochure::ReadManifest(text, "b.json", found);
+        brochure::read_manifest(text, "b.json", found);
         ASSERT_FALSE(found.empty()) << c.to;
-        EXPECT_EQ(brochure::Format(found.front()), c.problem);
+        EXPECT_EQ(brochure::format(found.front()), c.problem);
     }
 }
 

@@ -41,11 +41,11 @@ private:
     }
     void register_handler(const std::string& event, const std::string& name) {
         if (event == "OnMouseDown" || event == "OnMouseUp")
-            binding.RegisterHandler(name, ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
+            binding.register_handler(name, ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
         else if (event == "OnMouseMove")
-            binding.RegisterHandler(name, ui::TMouseMoveEvent([](ui::TObject*, ui::TShiftState, int, int) {}));
+            binding.register_handler(name, ui::TMouseMoveEvent([](ui::TObject*, ui::TShiftState, int, int) {}));
         else
-            binding.RegisterHandler(name, ui::TNotifyEvent([](ui::TObject*) {}));
+            binding.register_handler(name, ui::TNotifyEvent([](ui::TObject*) {}));
     }
 
 public:

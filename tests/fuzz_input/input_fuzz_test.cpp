@@ -104,7 +104,7 @@ std::string describe(const Step& s) {
         case K::Quit: out << "quit"; break;
         case K::RepaintAll: out << "repaint all"; break;
     }
-    if (e.shift.bits != 0) out << " shift 0x" << std::hex << e.shift.bits;
+    if (e.shift.Bits != 0) out << " shift 0x" << std::hex << e.shift.Bits;
     return out.str();
 }
 
@@ -132,7 +132,7 @@ public:
     }
 
     // Plays `events` steps; returns "" or what broke, where, and what led there.
-    std::string Run(long events) {
+    std::string run(long events) {
         for (index_ = 0; index_ < events; ++index_) {
             const Step step = next();
             trail_.push_back(step);
@@ -155,9 +155,9 @@ public:
         return {};
     }
 
-    const std::map<std::string, long>& Calls() const { return calls_; }
+    const std::map<std::string, long>& calls() const { return calls_; }
     // The event that first closed the window, or -1.
-    long ClosedAt() const { return closed_at_; }
+    long closed_at() const { return closed_at_; }
 
 private:
     // ---------------------------------------------------------------- watching handlers
@@ -220,7 +220,7 @@ private:
 
     ui::TRect on_bar(const ui::TRect& local) const {
         const ui::TPoint o = bar_->FormOrigin();
-        return local.offset(o.x, o.y);
+        return local.Offset(o.X, o.Y);
     }
 
     // Anywhere, also outside the window, but mostly on or just around what
@@ -252,7 +252,7 @@ private:
         };
         const ui::TRect& r = targets[between(0, static_cast<int>(std::size(targets)) - 1)];
         // A couple of pixels beyond the edges too: that is where off-by-ones live.
-        return {between(r.left - 2, r.right + 1), between(r.top - 2, r.bottom + 1)};
+        return {between(r.Left - 2, r.Right + 1), between(r.Top - 2, r.Bottom + 1)};
     }
 
     TMouseButton button() {
@@ -263,15 +263,15 @@ private:
     Step input(K kind, ui::TPoint at = {}) {
         Step s;
         s.input.kind = kind;
-        s.input.x = at.x;
-        s.input.y = at.y;
-        if (chance(10)) s.input.shift.bits = static_cast<unsigned>(between(1, 7));  // shift, alt, ctrl
+        s.input.x = at.X;
+        s.input.y = at.Y;
+        if (chance(10)) s.input.shift.Bits = static_cast<unsigned>(between(1, 7));  // shift, alt, ctrl
         return s;
     }
 
     int key() {
-        static const int kOthers[] = {ui::keys::Return, ui::keys::Escape, ui::keys::Up, ui::keys::Down, 'a', 0x10061};
-        return chance(60) ? ui::keys::Space : kOthers[between(0, static_cast<int>(std::size(kOthers)) - 1)];
+        static const int kOthers[] = {ui::keys::kReturn, ui::keys::kEscape, ui::keys::kUp, ui::keys::kDown, 'a', 0x10061};
+        return chance(60) ? ui::keys::kSpace : kOthers[between(0, static_cast<int>(std::size(kOthers)) - 1)];
     }
 
     Step next() {
@@ -420,10 +420,10 @@ private:
         if (form_->HintShowing()) {
             const ui::TRect r = form_->HintRect();
             const ui::TRect window{0, 0, form_->ClientWidth(), form_->ClientHeight()};
-            if (r.intersect(window) != r)
-                return "the hint '" + form_->HintText() + "' lies outside the window at (" + std::to_string(r.left) +
-                       ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
-                       std::to_string(r.bottom) + ")";
+            if (r.Intersect(window) != r)
+                return "the hint '" + form_->HintText() + "' lies outside the window at (" + std::to_string(r.Left) +
+                       ", " + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + ", " +
+                       std::to_string(r.Bottom) + ")";
         }
         return {};
     }
@@ -440,17 +440,17 @@ private:
         const ui::TPoint p = form_->PointerPosition();
         auto name = [](const ui::TControl* c) { return c ? "'" + c->Name() + "'" : std::string("none"); };
         auto place = [&] {
-            return " with the pointer at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + "), hovered " +
+            return " with the pointer at (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + "), hovered " +
                    name(form_->HoveredControl()) + ", captured " + name(form_->CapturedControl());
         };
         for (ui::TFlatButton* b : flat_buttons_) {
             if (!b->MouseInside()) continue;
             if (!showing(b)) return b->Name() + " keeps its hover look while it is not shown";
-            if (!b->FormRect().contains(p.x, p.y)) return b->Name() + " is drawn hot" + place();
+            if (!b->FormRect().Contains(p.X, p.Y)) return b->Name() + " is drawn hot" + place();
         }
         if (bar_->Hot()) {
             if (!showing(bar_)) return "the scroll bar keeps a hot part while it is not shown";
-            if (!bar_->FormRect().contains(p.x, p.y)) return "the scroll bar is drawn hot" + place();
+            if (!bar_->FormRect().Contains(p.X, p.Y)) return "the scroll bar is drawn hot" + place();
         }
         return {};
     }
@@ -527,19 +527,19 @@ std::vector<FuzzRun> fuzz_runs() {
 TEST(InputFuzz, WindowInvariantsHoldAfterEveryEvent) {
     for (const FuzzRun& run : fuzz_runs()) {
         WindowFuzzer fuzzer(run.seed);
-        const std::string failure = fuzzer.Run(run.events);
+        const std::string failure = fuzzer.run(run.events);
         ASSERT_TRUE(failure.empty()) << failure;
 
         std::cout << "seed " << run.seed << ": " << run.events << " events, window closed at event "
-                  << fuzzer.ClosedAt() << "; handler calls:";
-        for (const auto& [name, calls] : fuzzer.Calls()) std::cout << " " << name << " " << calls << ",";
+                  << fuzzer.closed_at() << "; handler calls:";
+        for (const auto& [name, calls] : fuzzer.calls()) std::cout << " " << name << " " << calls << ",";
         std::cout << "\n";
         // A run too short to reach every handler proves little; so does a
         // generator that drifted away from what it should hit.
         if (run.events < kDefaultEvents) continue;
         for (const char* handler : kMustRun) {
-            const auto it = fuzzer.Calls().find(handler);
-            EXPECT_TRUE(it != fuzzer.Calls().end() && it->second > 0)
+            const auto it = fuzzer.calls().find(handler);
+            EXPECT_TRUE(it != fuzzer.calls().end() && it->second > 0)
                 << "seed " << run.seed << ": " << handler << " never ran";
         }
     }

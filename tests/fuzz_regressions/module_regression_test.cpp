@@ -41,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> RegressionFiles() {
+std::vector<fs::path> regression_files() {
     std::vector<fs::path> files;
     std::stringstream dirs(REGRESSION_DIRS);
     for (std::string dir; std::getline(dirs, dir, ':');) {
@@ -56,7 +56,7 @@ std::vector<fs::path> RegressionFiles() {
 TEST(ModuleRegressions, EveryFileLoadsAsNullOrAsASongThatPlaysAndFrees) {
     ASSERT_STREQ(std::getenv("SDL_AUDIODRIVER"), "dummy") << "run through CTest, which sets the dummy driver";
     ASSERT_EQ(FSOUND_Init(44100, 32, 2), 1);
-    const std::vector<fs::path> files = RegressionFiles();
+    const std::vector<fs::path> files = regression_files();
     ASSERT_FALSE(files.empty()) << "no files under " << REGRESSION_DIRS;
     int loaded = 0;
     for (const fs::path& file : files) {

@@ -63,13 +63,13 @@ protected:
 TEST_F(DesktopOpener, GetsTheAddressAloneAndTheUsersEnvironment) {
     ::unsetenv("XCOMPOSEFILE");
     ::setenv("LD_PRELOAD", "", 1);
-    ui::sdl::SkipComposeTable();
+    ui::sdl::skip_compose_table();
     ASSERT_STREQ(std::getenv("XCOMPOSEFILE"), "/dev/null") << "the program's own input method reads no table";
-    ui::sdl::SkipComposeTable();  // a second call changes nothing
+    ui::sdl::skip_compose_table();  // a second call changes nothing
 
     ::setenv("PATH", ((folder_ / "bin").string() + ":" + path_).c_str(), 1);
     const std::string address = "https://www.example.org/a b;$(touch pwned)'\"";
-    ASSERT_TRUE(ui::sdl::OpenWithDesktop(address));
+    ASSERT_TRUE(ui::sdl::open_with_desktop(address));
     EXPECT_EQ(recorded(), "1\n" + address + "\nXCOMPOSEFILE=unset\nLD_PRELOAD=unset\n");
     EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), "/dev/null");
     ::unsetenv("LD_PRELOAD");
@@ -113,7 +113,7 @@ TEST_F(DesktopOpener, IsLookedForOnlyAsARunnableFileInAbsoluteFolders) {
         fs::current_path(folder_);
         ::setenv("PATH", c.path.c_str(), 1);
         const int forks_before = forks.load();
-        const bool opened = ui::sdl::OpenWithDesktop("https://www.example.org");
+        const bool opened = ui::sdl::open_with_desktop("https://www.example.org");
         fs::current_path(before);
         // Started, the planted opener would have made this true.
         EXPECT_EQ(opened, c.opens);

@@ -70,11 +70,11 @@ TEST(FramePath, WithoutAWindowSurfaceIsACopyThroughXlib) {
 TEST(FramePath, ALentFormStaysInTheWindowsMemoryWhenThatMemoryIsReplaced) {
     std::vector<std::uint32_t> lent(kW * kH);
     ui::Surface form(kW, kH);
-    form.Lend(lent.data(), kW);
+    form.lend(lent.data(), kW);
     Owned replaced(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 16, SDL_PIXELFORMAT_RGB565));
     ASSERT_NE(replaced, nullptr) << SDL_GetError();
     EXPECT_EQ(ui::sdl::choose_frame_path(form, replaced.get()), FramePath::WindowMemory);
-    form.Keep();
+    form.keep();
 }
 
 }  // namespace

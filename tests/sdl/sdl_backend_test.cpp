@@ -28,10 +28,10 @@ std::uint32_t window_pixel(SDL_Surface* s, int x, int y) {
 
 TEST(SdlBackend, TheWindowShowsExactlyWhatWasPainted) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto platform = ui::sdl::CreatePlatform();
+    auto platform = ui::sdl::create_platform();
     TInfofileForm form(nullptr);
-    platform->CreateWindow(ui::WindowSpec{"InfoFile", form.ClientWidth(), form.ClientHeight(),
-                                          ui::LoadPicture("infofile.png", infofile::resource_lookup)});
+    platform->create_window(ui::WindowSpec{"InfoFile", form.ClientWidth(), form.ClientHeight(),
+                                          ui::load_picture("infofile.png", infofile::resource_lookup)});
     form.AttachPlatform(platform.get());
     form.PaintAll();
     // A page with text, then one more partial repaint through dirty areas.
@@ -56,7 +56,7 @@ TEST(SdlBackend, TheWindowShowsExactlyWhatWasPainted) {
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(window_pixel(shown, 400, 632), 0xFF000000u) << "the bottom row is black";
     form.AttachPlatform(nullptr);
-    platform->DestroyWindow();
+    platform->destroy_window();
 }
 
 SDL_Window* the_window() {
@@ -92,7 +92,7 @@ void pump(ui::Platform& platform, ui::TForm& form, std::vector<ui::InputEvent>* 
     using K = ui::InputEvent::Kind;
     ui::InputEvent e;
     for (;;) {
-        if (!platform.WaitEvent(e, 0)) {
+        if (!platform.wait_event(e, 0)) {
             // A wait of 0 ms may end after an event of its own (a repaint)
             // while more are queued.
             if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) continue;
@@ -110,9 +110,9 @@ void pump(ui::Platform& platform, ui::TForm& form, std::vector<ui::InputEvent>* 
 // the window's size changes under it and after the window is gone.
 TEST(WindowMemory, TheFormPaintsIntoTheWindowAndKeepsItsPixelsAcrossSurfaceChanges) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto platform = ui::sdl::CreatePlatform();
+    auto platform = ui::sdl::create_platform();
     TInfofileForm form(nullptr), reference(nullptr);
-    platform->CreateWindow(ui::WindowSpec{"InfoFile", form.ClientWidth(), form.ClientHeight(), {}});
+    platform->create_window(ui::WindowSpec{"InfoFile", form.ClientWidth(), form.ClientHeight(), {}});
     form.AttachPlatform(platform.get());
     form.PaintAll();
     reference.PaintAll();
@@ -160,7 +160,7 @@ TEST(WindowMemory, TheFormPaintsIntoTheWindowAndKeepsItsPixelsAcrossSurfaceChang
     EXPECT_EQ(differences(), no_difference) << "its own size again";
 
     form.AttachPlatform(nullptr);
-    platform->DestroyWindow();
+    platform->destroy_window();
     EXPECT_FALSE(form.GetSurface().lent());
     int held_diff = 0;
     for (int y = 0; y < 633; ++y)
@@ -173,15 +173,15 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("INFOFILE_SCALE", "2", 1);
-        platform = ui::sdl::CreatePlatform();
+        platform = ui::sdl::create_platform();
         form = std::make_unique<TInfofileForm>(nullptr);
-        platform->CreateWindow(ui::WindowSpec{"InfoFile", form->ClientWidth(), form->ClientHeight(), {}});
+        platform->create_window(ui::WindowSpec{"InfoFile", form->ClientWidth(), form->ClientHeight(), {}});
         form->AttachPlatform(platform.get());
         form->PaintAll();
     }
     void TearDown() override {
         form->AttachPlatform(nullptr);
-        platform->DestroyWindow();
+        platform->destroy_window();
         unsetenv("INFOFILE_SCALE");
     }
     std::unique_ptr<ui::Platform> platform;
@@ -215,7 +215,7 @@ TEST_F(ScaledWindow, PointerPositionsArriveInWindowPixels) {
     // The competitions button's top row at x = 60 (its left column lies
     // under a decorative panel): the device square of (60, 438) starts at
     // (120, 876); one device pixel up is the background above it.
-    const int bx = 60, by = form->ConcursosButton->FormRect().top;
+    const int bx = 60, by = form->ConcursosButton->FormRect().Top;
     ASSERT_EQ(form->ControlAt(bx, by), form->ConcursosButton);
     push_motion(2 * bx + 1, 2 * by - 1);
     push_button(SDL_MOUSEBUTTONDOWN, 2 * bx + 1, 2 * by - 1);
@@ -293,7 +293,7 @@ TEST_P(NoDisplay, IsAClearError) {
         }
     }
     try {
-        auto platform = ui::sdl::CreatePlatform();
+        auto platform = ui::sdl::create_platform();
         FAIL() << "a platform without any display was created";
     } catch (const ui::Exception& e) {
         const std::string text = e.what();

@@ -11,13 +11,13 @@
 
 namespace {
 
-int OwnXErrorHandler(Display*, XErrorEvent*) { return 0; }
+int own_xError_handler(Display*, XErrorEvent*) { return 0; }
 
 TEST(SdlBackend, GivesTheXErrorHandlerBack) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    XSetErrorHandler(OwnXErrorHandler);
-    ui::sdl::CreatePlatform().reset();
-    EXPECT_EQ(XSetErrorHandler(nullptr), &OwnXErrorHandler);
+    XSetErrorHandler(own_xError_handler);
+    ui::sdl::create_platform().reset();
+    EXPECT_EQ(XSetErrorHandler(nullptr), &own_xError_handler);
 }
 
 }  // namespace

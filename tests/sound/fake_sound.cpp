@@ -47,7 +47,7 @@ std::mutex calls_mutex;
 std::string calls;
 int the_song;  // the handle LoadSong gives out
 
-void Record(const std::string& call) {
+void record(const std::string& call) {
     std::lock_guard<std::mutex> lock(calls_mutex);
     calls += call;
     calls += '\n';
@@ -59,7 +59,7 @@ void Record(const std::string& call) {
     }
 }
 
-std::string Handle(const void* handle) {
+std::string handle(const void* handle) {
     return handle == &the_song ? "song" : handle == nullptr ? "null" : "unknown handle";
 }
 
@@ -76,7 +76,7 @@ FAKE_EXPORT const char* FakeSoundTakeLog() {
 
 #ifndef FAKE_LACKS_FSOUND_GetVersion
 FAKE_EXPORT float FAKE_CALL FSOUND_GetVersion() {
-    Record("FSOUND_GetVersion");
+    record("FSOUND_GetVersion");
     return FAKE_VERSION;
 }
 #endif
@@ -86,7 +86,7 @@ FAKE_EXPORT int FAKE_CALL FSOUND_Init(int mixrate, int channels, unsigned int fl
 #ifdef FAKE_INIT_DELAY_MS
     std::this_thread::sleep_for(std::chrono::milliseconds(FAKE_INIT_DELAY_MS));
 #endif
-    Record("FSOUND_Init(" + std::to_string(mixrate) + ", " + std::to_string(channels) + ", " +
+    record("FSOUND_Init(" + std::to_string(mixrate) + ", " + std::to_string(channels) + ", " +
            std::to_string(flags) + ")");
     return FAKE_INIT_RESULT;
 }
@@ -94,7 +94,7 @@ FAKE_EXPORT int FAKE_CALL FSOUND_Init(int mixrate, int channels, unsigned int fl
 
 #ifndef FAKE_LACKS_FMUSIC_LoadSong
 FAKE_EXPORT void* FAKE_CALL FMUSIC_LoadSong(const char* name) {
-    Record(std::string("FMUSIC_LoadSong(") + (name != nullptr ? name : "null") + ")");
+    record(std::string("FMUSIC_LoadSong(") + (name != nullptr ? name : "null") + ")");
 #ifdef FAKE_LOAD_FAILS
     return nullptr;
 #else
@@ -105,20 +105,20 @@ FAKE_EXPORT void* FAKE_CALL FMUSIC_LoadSong(const char* name) {
 
 #ifndef FAKE_LACKS_FMUSIC_PlaySong
 FAKE_EXPORT signed char FAKE_CALL FMUSIC_PlaySong(void* song) {
-    Record("FMUSIC_PlaySong(" + Handle(song) + ")");
+    record("FMUSIC_PlaySong(" + handle(song) + ")");
     return 1;
 }
 #endif
 
 #ifndef FAKE_LACKS_FMUSIC_FreeSong
 FAKE_EXPORT signed char FAKE_CALL FMUSIC_FreeSong(void* song) {
-    Record("FMUSIC_FreeSong(" + Handle(song) + ")");
+    record("FMUSIC_FreeSong(" + handle(song) + ")");
     return 1;
 }
 #endif
 
 #ifndef FAKE_LACKS_FSOUND_Close
 FAKE_EXPORT void FAKE_CALL FSOUND_Close() {
-    Record("FSOUND_Close");
+    record("FSOUND_Close");
 }
 #endif

@@ -7,7 +7,7 @@
 
 #include "sound/sound_api.h"
 
-void MixWithoutScratchForTest(float* stereo, int frames);
+void mix_without_scratch_for_test(float* stereo, int frames);
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST(Mixer, ReturnsSilenceWithoutScratchSpace) {
     ASSERT_NE(song, nullptr);
     ASSERT_EQ(FMUSIC_PlaySong(song), 1);
     std::vector<float> stereo(2 * 512, 1.0f);
-    MixWithoutScratchForTest(stereo.data(), 512);
+    mix_without_scratch_for_test(stereo.data(), 512);
     for (float sample : stereo) ASSERT_EQ(sample, 0.0f);
     FMUSIC_FreeSong(song);
     FSOUND_Close();

@@ -29,7 +29,7 @@ protected:
         if (module_ != nullptr) openmpt_module_destroy(module_);
     }
 
-    std::vector<float> Render(std::size_t frames) {
+    std::vector<float> render(std::size_t frames) {
         std::vector<float> out(frames * 2);
         out.resize(2 * openmpt_module_read_interleaved_float_stereo(module_, kRate, frames, out.data()));
         return out;
@@ -39,7 +39,7 @@ protected:
     openmpt_module* module_ = nullptr;
 };
 
-double Rms(const float* begin, const float* end) {
+double rms(const float* begin, const float* end) {
     double sum = 0;
     for (const float* x = begin; x != end; ++x) sum += static_cast<double>(*x) * *x;
     return end > begin ? std::sqrt(sum / (end - begin)) : 0;
@@ -63,18 +63,18 @@ TEST_F(Music, PlaysThroughAtAComfortableLevel) {
     EXPECT_GE(seconds, 45.0);
 
     openmpt_module_set_repeat_count(module_, 0);
-    const std::vector<float> song = Render(static_cast<std::size_t>((seconds + 5) * kRate));
+    const std::vector<float> song = render(static_cast<std::size_t>((seconds + 5) * kRate));
     EXPECT_NEAR(song.size() / 2.0 / kRate, seconds, 0.1) << "a single pass ends where the duration says";
 
     float peak = 0;
     for (float x : song) peak = std::max(peak, std::abs(x));
     EXPECT_LT(peak, 0.9f) << "headroom";
-    const double rms = Rms(song.data(), song.data() + song.size());
-    EXPECT_GT(rms, 0.03);
-    EXPECT_LT(rms, 0.25);
+    const double level = rms(song.data(), song.data() + song.size());
+    EXPECT_GT(level, 0.03);
+    EXPECT_LT(level, 0.25);
     for (std::size_t second = 0; (second + 1) * 2 * kRate <= song.size(); ++second) {
         const float* begin = song.data() + second * 2 * kRate;
-        EXPECT_GT(Rms(begin, begin + 2 * kRate), 0.01) << "second " << second;
+        EXPECT_GT(rms(begin, begin + 2 * kRate), 0.01) << "second " << second;
     }
 }
 
@@ -84,9 +84,9 @@ TEST_F(Music, LoopsWithoutEnding) {
     const double seconds = openmpt_module_get_duration_seconds(module_);
     openmpt_module_set_repeat_count(module_, -1);
     openmpt_module_set_position_seconds(module_, seconds - 1);
-    const std::vector<float> across = Render(3 * kRate);
+    const std::vector<float> across = render(3 * kRate);
     ASSERT_EQ(across.size(), 3u * 2 * kRate);
-    EXPECT_GT(Rms(across.data() + 2 * kRate, across.data() + across.size()), 0.01);
+    EXPECT_GT(rms(across.data() + 2 * kRate, across.data() + across.size()), 0.01);
 }
 
 }  // namespace

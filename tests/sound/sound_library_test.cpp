@@ -30,16 +30,16 @@ namespace fs = std::filesystem;
 constexpr int kRate = 44100;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 
-std::vector<char> ReadBytes(const fs::path& path) {
+std::vector<char> read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void WriteBytes(const fs::path& path, const std::vector<char>& bytes) {
+void write_bytes(const fs::path& path, const std::vector<char>& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::uintmax_t SizeOf(const fs::path& path) {
+std::uintmax_t size_of(const fs::path& path) {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
     return error ? 0 : size;
@@ -49,9 +49,9 @@ std::uintmax_t SizeOf(const fs::path& path) {
 // paces itself in real time, so this is how long the music has played.
 // Polling instead of sleeping a fixed time keeps a busy machine from
 // failing the test.
-bool WaitForOutput(const fs::path& path, std::uintmax_t bytes) {
+bool wait_for_output(const fs::path& path, std::uintmax_t bytes) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (SizeOf(path) < bytes) {
+    while (size_of(path) < bytes) {
         if (std::chrono::steady_clock::now() > give_up) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -62,7 +62,7 @@ bool WaitForOutput(const fs::path& path, std::uintmax_t bytes) {
 // song: a wait on a condition variable, which SDL's audio thread makes
 // nowhere else (playing, it sleeps between buffers as the disk driver paces
 // itself, and takes a lock only for a moment, which is a different wait).
-bool MixingThreadAsleep() {
+bool mixing_thread_asleep() {
     std::error_code error;
     for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
         std::ifstream comm(task.path() / "comm");
@@ -82,17 +82,17 @@ bool MixingThreadAsleep() {
 // Waits for the output to pause: the mixing thread asleep with nothing to
 // play, after which nothing more is written. Returns the size written by
 // then, or nothing when it never pauses.
-std::optional<std::uintmax_t> WaitForPause(const fs::path& path) {
+std::optional<std::uintmax_t> wait_for_pause(const fs::path& path) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < give_up) {
-        if (MixingThreadAsleep()) return SizeOf(path);
+        if (mixing_thread_asleep()) return size_of(path);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::nullopt;
 }
 
-std::vector<float> ReadSamples(const fs::path& path, std::uintmax_t from_byte = 0) {
-    const std::vector<char> bytes = ReadBytes(path);
+std::vector<float> read_samples(const fs::path& path, std::uintmax_t from_byte = 0) {
+    const std::vector<char> bytes = read_bytes(path);
     std::vector<float> samples;
     for (std::size_t at = from_byte - from_byte % sizeof(float); at + sizeof(float) <= bytes.size(); at += sizeof(float)) {
         float x;
@@ -102,7 +102,7 @@ std::vector<float> ReadSamples(const fs::path& path, std::uintmax_t from_byte = 
     return samples;
 }
 
-double Rms(const std::vector<float>& samples) {
+double rms(const std::vector<float>& samples) {
     double sum = 0;
     for (float x : samples) sum += static_cast<double>(x) * x;
     return samples.empty() ? 0 : std::sqrt(sum / samples.size());
@@ -140,33 +140,33 @@ TEST_F(SoundLibrary, PlaysTheMusicOnItsOwnAndPausesWhileNothingPlays) {
     ASSERT_NE(song, nullptr);
     // SDL's thread may write one silent buffer while the device opens,
     // before the library takes over; after that, nothing.
-    const std::optional<std::uintmax_t> idle = WaitForPause(output_);
+    const std::optional<std::uintmax_t> idle = wait_for_pause(output_);
     ASSERT_TRUE(idle.has_value()) << "an output with nothing to play keeps writing";
     EXPECT_LE(*idle, kBufferBytes);
-    EXPECT_EQ(Rms(ReadSamples(output_)), 0.0);
+    EXPECT_EQ(rms(read_samples(output_)), 0.0);
 
     ASSERT_EQ(FMUSIC_PlaySong(song), 1);
     // A second of music, rendered by the library's own thread.
-    ASSERT_TRUE(WaitForOutput(output_, kRate * kFrameBytes));
-    const std::vector<float> music = ReadSamples(output_);
-    EXPECT_GT(Rms(music), 0.01);
+    ASSERT_TRUE(wait_for_output(output_, kRate * kFrameBytes));
+    const std::vector<float> music = read_samples(output_);
+    EXPECT_GT(rms(music), 0.01);
     for (float x : music) {
         ASSERT_TRUE(std::isfinite(x));
         ASSERT_LE(std::abs(x), 1.0f) << "clipping";
     }
 
     // Once freed, at most the buffers already mixed still reach the file.
-    const std::uintmax_t playing_until = SizeOf(output_);
+    const std::uintmax_t playing_until = size_of(output_);
     ASSERT_EQ(FMUSIC_FreeSong(song), 1);
-    const std::optional<std::uintmax_t> paused_at = WaitForPause(output_);
+    const std::optional<std::uintmax_t> paused_at = wait_for_pause(output_);
     ASSERT_TRUE(paused_at.has_value()) << "the output never paused";
     EXPECT_LE(*paused_at, playing_until + 3 * kBufferBytes);
 
     // Playing again resumes the output, from the new song's start.
     FMUSIC_MODULE* again = FMUSIC_LoadSong(MUSIC_FILE);
     ASSERT_EQ(FMUSIC_PlaySong(again), 1);
-    ASSERT_TRUE(WaitForOutput(output_, *paused_at + kRate / 2 * kFrameBytes));
-    EXPECT_GT(Rms(ReadSamples(output_, *paused_at)), 0.01);
+    ASSERT_TRUE(wait_for_output(output_, *paused_at + kRate / 2 * kFrameBytes));
+    EXPECT_GT(rms(read_samples(output_, *paused_at)), 0.01);
 }
 
 TEST_F(SoundLibrary, AnOutputThatDoesNotOpenRefusesEverything) {
@@ -222,7 +222,7 @@ TEST_F(SoundLibrary, RelativeNamesFallBackToTheLibrarysFolder) {
     ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
     EXPECT_NE(FMUSIC_LoadSong("invkp3.it"), nullptr) << "found beside the library";
     EXPECT_EQ(FMUSIC_LoadSong("no-such-music.it"), nullptr);
-    WriteBytes(folder_ / "invkp3.it", std::vector<char>(1000, 'x'));
+    write_bytes(folder_ / "invkp3.it", std::vector<char>(1000, 'x'));
     EXPECT_EQ(FMUSIC_LoadSong("invkp3.it"), nullptr) << "the current folder's file wins, even when it is no module";
     fs::current_path(was);
 }
@@ -245,12 +245,12 @@ TEST_P(BadModuleFile, LoadsAsNull) {
     EXPECT_NE(FMUSIC_LoadSong(MUSIC_FILE), nullptr) << "still loads a good module afterwards";
 }
 
-std::string Write(const fs::path& path, const std::vector<char>& bytes) {
-    WriteBytes(path, bytes);
+std::string write(const fs::path& path, const std::vector<char>& bytes) {
+    write_bytes(path, bytes);
     return path.string();
 }
 
-std::vector<char> Garbage(std::size_t size) {
+std::vector<char> garbage(std::size_t size) {
     std::vector<char> bytes(size);
     std::uint32_t state = 0x9E3779B9u;
     for (char& byte : bytes) {
@@ -260,8 +260,8 @@ std::vector<char> Garbage(std::size_t size) {
     return bytes;
 }
 
-std::vector<char> MusicHead(std::size_t size) {
-    std::vector<char> bytes = ReadBytes(MUSIC_FILE);
+std::vector<char> music_head(std::size_t size) {
+    std::vector<char> bytes = read_bytes(MUSIC_FILE);
     bytes.resize(std::min(size, bytes.size()));
     return bytes;
 }
@@ -272,12 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"missing", [](const fs::path& f) { return (f / "missing.it").string(); }},
         BadFile{"missing_relative", [](const fs::path&) { return std::string("no-such-folder/missing.it"); }},
         BadFile{"path_through_a_file",
-                [](const fs::path& f) { return Write(f / "plain", {'x'}) + "/invkp3.it"; }},
+                [](const fs::path& f) { return write(f / "plain", {'x'}) + "/invkp3.it"; }},
         BadFile{"directory", [](const fs::path& f) { return f.string(); }},
         BadFile{"empty_name", [](const fs::path&) { return std::string(); }},
-        BadFile{"empty_file", [](const fs::path& f) { return Write(f / "empty.it", {}); }},
-        BadFile{"garbage", [](const fs::path& f) { return Write(f / "garbage.it", Garbage(4096)); }},
-        BadFile{"truncated_header", [](const fs::path& f) { return Write(f / "head.it", MusicHead(100)); }},
+        BadFile{"empty_file", [](const fs::path& f) { return write(f / "empty.it", {}); }},
+        BadFile{"garbage", [](const fs::path& f) { return write(f / "garbage.it", garbage(4096)); }},
+        BadFile{"truncated_header", [](const fs::path& f) { return write(f / "head.it", music_head(100)); }},
         BadFile{"named_pipe_without_writer",
                 [](const fs::path& f) {
                     const fs::path pipe = f / "pipe.it";
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
 // Bytes this thread has read from files so far.
-std::uint64_t BytesReadByThisThread() {
+std::uint64_t bytes_read_by_this_thread() {
     std::ifstream io("/proc/thread-self/io");
     std::string key;
     std::uint64_t value = 0;
@@ -302,12 +302,12 @@ std::uint64_t BytesReadByThisThread() {
 // is read: reading it up to the limit first took some 150 MB of memory.
 TEST_F(SoundLibrary, AFileOverTheSizeLimitIsRefusedUnread) {
     const fs::path huge = folder_ / "huge.it";
-    WriteBytes(huge, MusicHead(1 << 20));
+    write_bytes(huge, music_head(1 << 20));
     fs::resize_file(huge, std::uintmax_t{10} << 30);
     ASSERT_EQ(FSOUND_Init(kRate, 32, 2), 1);
-    const std::uint64_t before = BytesReadByThisThread();
+    const std::uint64_t before = bytes_read_by_this_thread();
     EXPECT_EQ(FMUSIC_LoadSong(huge.c_str()), nullptr);
-    EXPECT_LT(BytesReadByThisThread() - before, std::uint64_t{1} << 20);
+    EXPECT_LT(bytes_read_by_this_thread() - before, std::uint64_t{1} << 20);
     EXPECT_NE(FMUSIC_LoadSong(MUSIC_FILE), nullptr) << "still loads a good module afterwards";
 }
 

@@ -40,11 +40,11 @@ namespace {
 #if defined(_WIN32)
 constexpr const char* kLibrarySuffix = ".dll";
 constexpr const char* kMissingLibraries[] = {"Z:\\nonexistent\\fmod.dll", "no_such_sound_library.dll"};
-void SetEnvironment(const char* name, const char* value) { _putenv_s(name, value); }
+void set_environment(const char* name, const char* value) { _putenv_s(name, value); }
 #else
 constexpr const char* kLibrarySuffix = ".so";
 constexpr const char* kMissingLibraries[] = {"/nonexistent/libfmod.so", "libno_such_sound_library.so"};
-void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+void set_environment(const char* name, const char* value) { setenv(name, value, 1); }
 #endif
 
 #if !defined(_WIN32)
@@ -53,7 +53,7 @@ extern "C" const ElfW(Ehdr) __ehdr_start;
 std::uint16_t OwnMachine() { return __ehdr_start.e_machine; }
 #endif
 
-std::string FakeLibrary(const std::string& variant) {
+std::string fake_library(const std::string& variant) {
     return std::string(FAKE_SOUND_DIR) + "/libfake_sound_" + variant + kLibrarySuffix;
 }
 
@@ -61,7 +61,7 @@ using TakeLog = const char* (*)();
 
 // The calls the stand-in at `path` has recorded since last asked, or none
 // if it was never loaded.
-std::vector<std::string> TakeCalls(const std::string& path) {
+std::vector<std::string> take_calls(const std::string& path) {
 #if defined(_WIN32)
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
@@ -103,11 +103,11 @@ struct Steps {
     std::function<void()> build, display, window, show;
 };
 
-Outcome RunWith(const std::string& path, const Steps& steps = {}) {
-    TakeCalls(path);  // forget anything an earlier test left behind
+Outcome run_with(const std::string& path, const Steps& steps = {}) {
+    take_calls(path);  // forget anything an earlier test left behind
     Outcome run;
-    const auto take_calls = [&] {
-        for (std::string& call : TakeCalls(path)) run.calls.push_back(std::move(call));
+    const auto collect_calls = [&] {
+        for (std::string& call : take_calls(path)) run.calls.push_back(std::move(call));
     };
     app::StartupHooks hooks;
     hooks.build_window = [&] {
@@ -118,26 +118,26 @@ Outcome RunWith(const std::string& path, const Steps& steps = {}) {
         run.display_opened = true;
         // Slow, as a real display is: the output must still wait for it.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        take_calls();
+        collect_calls();
         run.calls_before_display = run.calls;
         if (steps.display) steps.display();
     };
     hooks.show_window = [&] {
         run.shown = true;
-        take_calls();
+        collect_calls();
         run.calls_before_shown = run.calls;
         if (steps.show) steps.show();
     };
     hooks.run_window = [&] {
         run.window_ran = true;
-        take_calls();
+        collect_calls();
         run.calls_before_window = run.calls;
         if (steps.window) steps.window();
-        take_calls();  // the music may still have been starting while the window ran
+        collect_calls();  // the music may still have been starting while the window ran
     };
     hooks.show_exception = [&](const ui::Exception& e) { run.errors_shown.push_back(e.what()); };
-    run.result = app::RunInfoFile(path.c_str(), hooks);
-    run.calls_after_window = TakeCalls(path);
+    run.result = app::run_infofile(path.c_str(), hooks);
+    run.calls_after_window = take_calls(path);
     run.calls.insert(run.calls.end(), run.calls_after_window.begin(), run.calls_after_window.end());
     return run;
 }
@@ -165,7 +165,7 @@ class StartupSequence : public testing::TestWithParam<StartupCase> {};
 // and the music is freed and the output closed once the window is gone.
 TEST_P(StartupSequence, MakesExactlyTheseCalls) {
     const StartupCase& c = GetParam();
-    const Outcome run = RunWith(FakeLibrary(c.variant));
+    const Outcome run = run_with(fake_library(c.variant));
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.calls, c.calls);
     EXPECT_TRUE(run.built);
@@ -241,7 +241,7 @@ TEST(Startup, AnErrorBeforeTheWindowIsShownOnlyWhenThereIsSound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome run = RunWith(FakeLibrary(c.variant), c.steps);
+        const Outcome run = run_with(fake_library(c.variant), c.steps);
         EXPECT_EQ(run.result, 0);
         // Only the box shows, not the window whose building failed.
         EXPECT_EQ(run.shown, c.steps.show != nullptr) << "the window was shown";
@@ -258,7 +258,7 @@ TEST(Startup, WithoutTheLibraryTheWindowNeverRuns) {
         app::StartupHooks hooks;
         hooks.run_window = [&] { window_ran = true; };
         hooks.show_exception = [&](const ui::Exception&) { ADD_FAILURE() << "nothing is shown"; };
-        EXPECT_EQ(app::RunInfoFile(name, hooks), 0);
+        EXPECT_EQ(app::run_infofile(name, hooks), 0);
         EXPECT_FALSE(window_ran);
     }
 }
@@ -288,18 +288,18 @@ TEST_P(DamagedSoundLibrary, EndsQuietlyWithoutLoadingIt) {
     app::StartupHooks hooks;
     hooks.run_window = [&] { window_ran = true; };
     hooks.show_exception = [&](const ui::Exception&) { ADD_FAILURE() << "nothing is shown"; };
-    EXPECT_EQ(app::RunInfoFile(path.c_str(), hooks), 0);
+    EXPECT_EQ(app::run_infofile(path.c_str(), hooks), 0);
     EXPECT_FALSE(window_ran);
     EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the damaged file was loaded";
     std::remove(path.c_str());
 }
 
-void CutTo(std::string& bytes, std::size_t size) { bytes.resize(size); }
+void cut_to(std::string& bytes, std::size_t size) { bytes.resize(size); }
 
 // Where the file's loadable bytes end: past that come only sections the
 // loader never maps (debugging information, in a build that has it), so a
 // cut there would still leave a whole library.
-std::size_t LoadedEnd(const std::string& bytes) {
+std::size_t loaded_end(const std::string& bytes) {
     ElfW(Ehdr) header;
     std::memcpy(&header, bytes.data(), sizeof header);
     std::size_t end = 0;
@@ -314,12 +314,12 @@ std::size_t LoadedEnd(const std::string& bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedSoundLibrary,
     testing::Values(
-        DamagedLibrary{"cut_to_1k", [](std::string& b) { CutTo(b, 1024); }},
-        DamagedLibrary{"cut_to_4k", [](std::string& b) { CutTo(b, 4096); }},
-        DamagedLibrary{"cut_to_8k", [](std::string& b) { CutTo(b, 8192); }},
-        DamagedLibrary{"cut_halfway_through_what_is_loaded", [](std::string& b) { CutTo(b, LoadedEnd(b) / 2); }},
-        DamagedLibrary{"cut_just_before_the_end_of_what_is_loaded", [](std::string& b) { CutTo(b, LoadedEnd(b) - 1); }},
-        DamagedLibrary{"cut_inside_its_header", [](std::string& b) { CutTo(b, 40); }},
+        DamagedLibrary{"cut_to_1k", [](std::string& b) { cut_to(b, 1024); }},
+        DamagedLibrary{"cut_to_4k", [](std::string& b) { cut_to(b, 4096); }},
+        DamagedLibrary{"cut_to_8k", [](std::string& b) { cut_to(b, 8192); }},
+        DamagedLibrary{"cut_halfway_through_what_is_loaded", [](std::string& b) { cut_to(b, loaded_end(b) / 2); }},
+        DamagedLibrary{"cut_just_before_the_end_of_what_is_loaded", [](std::string& b) { cut_to(b, loaded_end(b) - 1); }},
+        DamagedLibrary{"cut_inside_its_header", [](std::string& b) { cut_to(b, 40); }},
         DamagedLibrary{"empty", [](std::string& b) { b.clear(); }},
         DamagedLibrary{"text", [](std::string& b) { b = "not a library\n"; }},
         // Another machine's library, which this loader would refuse anyway,
@@ -362,7 +362,7 @@ TEST(Startup, AnErrorOfAnyKindIsShownThenTheMusicIsFreedAndTheOutputClosed) {
             SCOPED_TRACE(std::string(c.what) + " from " + step);
             Steps steps;
             (std::string(step) == "build" ? steps.build : steps.window) = c.fail;
-            const Outcome run = RunWith(FakeLibrary("complete"), steps);
+            const Outcome run = run_with(fake_library("complete"), steps);
             EXPECT_EQ(run.result, 0);
             EXPECT_EQ(run.errors_shown, std::vector<std::string>{c.shown});
             EXPECT_EQ(run.calls, kWholeRun);
@@ -388,7 +388,7 @@ void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class QuitRequest : public testing::TestWithParam<QuitCase> {};
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::vector<std::string> read_lines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -396,9 +396,9 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 // Waits for the other threads' steps to be written down.
-void WaitForLines(const std::string& path, const std::vector<std::string>& lines) {
+void wait_for_lines(const std::string& path, const std::vector<std::string>& lines) {
     for (;;) {
-        const std::vector<std::string> got = ReadLines(path);
+        const std::vector<std::string> got = read_lines(path);
         if (std::all_of(lines.begin(), lines.end(),
                         [&](const std::string& l) { return std::find(got.begin(), got.end(), l) != got.end(); }))
             return;
@@ -406,7 +406,7 @@ void WaitForLines(const std::string& path, const std::vector<std::string>& lines
     }
 }
 
-void Note(const std::string& path, const std::string& line) {
+void note(const std::string& path, const std::string& line) {
     if (std::FILE* f = std::fopen(path.c_str(), "a")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
@@ -417,23 +417,23 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
     const QuitCase& c = GetParam();
     const std::string log = testing::TempDir() + "quit_request_" + c.name + ".log";
     std::remove(log.c_str());
-    const std::string library = FakeLibrary("complete");
+    const std::string library = fake_library("complete");
     const auto child = [&] {
         setenv("FAKE_SOUND_LOG", log.c_str(), 1);
         // Whoever started the tests may have ignored a hang-up for them.
         std::signal(c.signal, SIG_DFL);
-        ui::quit::Prepare();
+        ui::quit::prepare();
         const auto at = [&](const char* step) {
             return [&, step] {
                 if (std::string(step) != c.step) {
-                    Note(log, step);
+                    note(log, step);
                     return;
                 }
-                WaitForLines(log, c.after);
-                Note(log, step);
+                wait_for_lines(log, c.after);
+                note(log, step);
                 ::kill(::getpid(), c.signal);
                 // The signal is taken on another thread, in its own time.
-                while (!ui::quit::Requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                while (!ui::quit::requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (c.stuck) {
                     for (;;) ::pause();
                 }
@@ -446,23 +446,23 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
         hooks.run_window = [&] {
             at("run")();
             // A loop: it ends once asked to.
-            while (!ui::quit::Requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!ui::quit::requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
         hooks.show_exception = [&](const ui::Exception& e) {
             // A box knows nothing of quit requests.
             ui::quit::Blocked waiting;
-            WaitForLines(log, c.after);
-            Note(log, std::string("box: ") + e.what());
+            wait_for_lines(log, c.after);
+            note(log, std::string("box: ") + e.what());
             ::kill(::getpid(), c.signal);
             for (;;) ::pause();
         };
         if (std::string("box") == c.step) hooks.run_window = [] { throw ui::Exception("a handler failed"); };
-        const int result = app::RunInfoFile(library.c_str(), hooks);
-        ui::quit::Done();
+        const int result = app::run_infofile(library.c_str(), hooks);
+        ui::quit::done();
         std::exit(result);
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
-    std::vector<std::string> got = ReadLines(log);
+    std::vector<std::string> got = read_lines(log);
     // Building, the display and the library's start run side by side until
     // the window shows: their order is tested elsewhere.
     std::vector<std::string> expected = c.log;
@@ -479,7 +479,7 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
 }
 
 const std::vector<std::string> kOpened = {"FSOUND_GetVersion", "build", "display", kInit};
-std::vector<std::string> Then(std::vector<std::string> lines, const std::vector<std::string>& more) {
+std::vector<std::string> then(std::vector<std::string> lines, const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
     return lines;
 }
@@ -492,19 +492,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {"FSOUND_GetVersion", "build", "display"}},
         QuitCase{"term_while_building", "build", SIGTERM, false, {kInit},
                  {"FSOUND_GetVersion", "display", kInit, "build", "FSOUND_Close"}},
-        QuitCase{"hangup_while_showing", "show", SIGHUP, false, {}, Then(kOpened, {"show", "FSOUND_Close"})},
+        QuitCase{"hangup_while_showing", "show", SIGHUP, false, {}, then(kOpened, {"show", "FSOUND_Close"})},
         QuitCase{"interrupt_while_running", "run", SIGINT, false, {"FMUSIC_PlaySong(song)"},
-                 Then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)", "run",
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)", "run",
                                 "FMUSIC_FreeSong(song)", "FSOUND_Close"})},
         // A step that never returns: the watcher carries the shutdown out.
         QuitCase{"term_while_the_display_never_opens", "display", SIGTERM, true, {"FSOUND_GetVersion", "build"},
                  {"FSOUND_GetVersion", "build", "display"}},
         QuitCase{"term_while_building_never_ends", "build", SIGTERM, true, {kInit},
                  {"FSOUND_GetVersion", "display", kInit, "build", "FSOUND_Close"}},
-        QuitCase{"term_while_showing_never_ends", "show", SIGTERM, true, {}, Then(kOpened, {"show", "FSOUND_Close"})},
+        QuitCase{"term_while_showing_never_ends", "show", SIGTERM, true, {}, then(kOpened, {"show", "FSOUND_Close"})},
         // An error box while the music plays: the music is freed all the same.
         QuitCase{"term_while_an_error_box_is_up", "box", SIGTERM, false, {"FMUSIC_PlaySong(song)"},
-                 Then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
                                 "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 #endif
@@ -512,12 +512,12 @@ INSTANTIATE_TEST_SUITE_P(
 // The real library passes the same gate under SDL's disk audio driver.
 TEST(Startup, TheRealLibraryOpensTheOutputAndRunsTheWindow) {
     const std::string output = testing::TempDir() + "startup_disk_audio.raw";
-    SetEnvironment("SDL_AUDIODRIVER", "disk");
-    SetEnvironment("SDL_DISKAUDIOFILE", output.c_str());
+    set_environment("SDL_AUDIODRIVER", "disk");
+    set_environment("SDL_DISKAUDIOFILE", output.c_str());
     bool window_ran = false;
     app::StartupHooks hooks;
     hooks.run_window = [&] { window_ran = true; };
-    EXPECT_EQ(app::RunInfoFile(REAL_SOUND_LIBRARY, hooks), 0);
+    EXPECT_EQ(app::run_infofile(REAL_SOUND_LIBRARY, hooks), 0);
     EXPECT_TRUE(window_ran);
     std::remove(output.c_str());
 }

@@ -29,9 +29,9 @@ ui::Pixels read_png(const std::string& path) {
 }
 
 ui::Pixels crop(const ui::Pixels& pixels, const ui::TRect& r) {
-    ui::Pixels out{r.width(), r.height(), {}};
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) out.argb.push_back(pixels.at(x, y));
+    ui::Pixels out{r.Width(), r.Height(), {}};
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) out.argb.push_back(pixels.at(x, y));
     return out;
 }
 

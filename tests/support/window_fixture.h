@@ -22,7 +22,7 @@ protected:
     // Window coordinates of a control's centre.
     static ui::TPoint centre(const ui::TControl* c) {
         const ui::TRect r = c->FormRect();
-        return {r.left + r.width() / 2, r.top + r.height() / 2};
+        return {r.Left + r.Width() / 2, r.Top + r.Height() / 2};
     }
     void send(ui::InputEvent::Kind kind, int x = 0, int y = 0, ui::TMouseButton b = ui::TMouseButton::mbLeft) {
         ui::InputEvent e;
@@ -33,9 +33,9 @@ protected:
         form->HandleInput(e);
     }
     void move(int x, int y) { send(ui::InputEvent::Kind::MouseMove, x, y); }
-    void move(ui::TPoint p) { move(p.x, p.y); }
-    void down(ui::TPoint p, ui::TMouseButton b = ui::TMouseButton::mbLeft) { send(ui::InputEvent::Kind::MouseDown, p.x, p.y, b); }
-    void up(ui::TPoint p, ui::TMouseButton b = ui::TMouseButton::mbLeft) { send(ui::InputEvent::Kind::MouseUp, p.x, p.y, b); }
+    void move(ui::TPoint p) { move(p.X, p.Y); }
+    void down(ui::TPoint p, ui::TMouseButton b = ui::TMouseButton::mbLeft) { send(ui::InputEvent::Kind::MouseDown, p.X, p.Y, b); }
+    void up(ui::TPoint p, ui::TMouseButton b = ui::TMouseButton::mbLeft) { send(ui::InputEvent::Kind::MouseUp, p.X, p.Y, b); }
     void click(ui::TPoint p) {
         move(p);
         down(p);

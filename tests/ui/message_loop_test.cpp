@@ -35,8 +35,8 @@ public:
 // does, so a window outliving its form reads freed memory.
 class WaitingScreen : public ui::NullPlatform {
 public:
-    bool WaitEvent(ui::InputEvent& event, int timeout_ms) override {
-        if (!queue.empty() || timeout_ms >= 0) return NullPlatform::WaitEvent(event, timeout_ms);
+    bool wait_event(ui::InputEvent& event, int timeout_ms) override {
+        if (!queue.empty() || timeout_ms >= 0) return NullPlatform::wait_event(event, timeout_ms);
         if (before_wait) before_wait();
         std::unique_lock<std::mutex> lock(mutex_);
         waiting = true;
@@ -46,14 +46,14 @@ public:
         event.kind = ui::InputEvent::Kind::Quit;
         return true;
     }
-    void Wake() override {
+    void wake() override {
         std::lock_guard<std::mutex> lock(mutex_);
         woken_ = true;
         woken_signal_.notify_all();
     }
-    void DestroyWindow() override {
+    void destroy_window() override {
         if (last_surface) pixels_at_close = last_surface->pixel(0, 0);
-        NullPlatform::DestroyWindow();
+        NullPlatform::destroy_window();
     }
 
     std::function<void()> before_wait;
@@ -80,14 +80,14 @@ TEST_P(QuitRequest, WakesTheLoopWhichTakesTheWindowDownWithoutClosingTheForm) {
     const Ending& e = GetParam();
     const auto child = [&] {
         std::signal(e.signal, SIG_DFL);
-        ui::quit::Prepare();
+        ui::quit::prepare();
         WaitingScreen screen;
         ui::TApplication app(screen, "InfoFile");
         PlainForm* form = nullptr;
         app.CreateForm(form);
         const auto ask = [&] {
             ::kill(::getpid(), e.signal);
-            while (!ui::quit::Requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!ui::quit::requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
         std::thread sender;
         const std::string when = e.when;
@@ -119,14 +119,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitRequest,
 // A screen whose present or wait fails once the loop runs.
 class FailingScreen : public WaitingScreen {
 public:
-    bool Present(ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
-        WaitingScreen::Present(surface, areas);
+    bool present(ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
+        WaitingScreen::present(surface, areas);
         if (fail_present && frames > 1) fail_present();
         return true;
     }
-    bool WaitEvent(ui::InputEvent& event, int timeout_ms) override {
+    bool wait_event(ui::InputEvent& event, int timeout_ms) override {
         if (fail_wait) fail_wait();
-        return WaitingScreen::WaitEvent(event, timeout_ms);
+        return WaitingScreen::wait_event(event, timeout_ms);
     }
     std::function<void()> fail_present, fail_wait;
 };

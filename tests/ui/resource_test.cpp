@@ -20,8 +20,8 @@ namespace {
 class SmallForm : public ui::TForm {
 public:
     SmallForm() {
-        binding.RegisterHandler("Clicked", ui::TNotifyEvent([this](ui::TObject*) { ++clicks; }));
-        binding.RegisterHandler("Pressed", ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
+        binding.register_handler("Clicked", ui::TNotifyEvent([this](ui::TObject*) { ++clicks; }));
+        binding.register_handler("Pressed", ui::TMouseEvent([](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {}));
     }
     std::string FormClassName() const override { return "TSmallForm"; }
     void load(const std::string& json) { ui::load_form_resource(*this, json, infofile::resource_lookup, binding); }
@@ -63,10 +63,10 @@ TEST(Resource, BuildsControlsWithTheirPropertiesAndHandlers) {
     auto* go = dynamic_cast<ui::TFlatButton*>(form.FindComponent("Go"));
     auto* text = dynamic_cast<ui::TLabel*>(form.FindComponent("Text"));
     ASSERT_TRUE(panel && go && text);
-    EXPECT_EQ(panel->FormRect(), ui::TRect::xywh(5, 6, 50, 40));
+    EXPECT_EQ(panel->FormRect(), ui::TRect::Bounds(5, 6, 50, 40));
     EXPECT_EQ(panel->Color(), 5485822);
     EXPECT_EQ(go->Parent(), panel);
-    EXPECT_EQ(go->FormRect(), ui::TRect::xywh(6, 8, 17, 17));
+    EXPECT_EQ(go->FormRect(), ui::TRect::Bounds(6, 8, 17, 17));
     EXPECT_EQ(go->Glyph()->Width(), 17);
     EXPECT_EQ(go->Hint(), "example.org");
     EXPECT_EQ(go->Cursor(), ui::TCursor::crHandPoint);
@@ -156,7 +156,7 @@ TEST(Resource, BadResourcesNameTheControlAndProperty) {
 // The real window's fields are checked both ways against the resource.
 class FieldsForm : public ui::TForm {
 public:
-    FieldsForm() { binding.Field("Go", go); }
+    FieldsForm() { binding.field("Go", go); }
     std::string FormClassName() const override { return "TSmallForm"; }
     void load(const std::string& json) { ui::load_form_resource(*this, json, infofile::resource_lookup, binding); }
     ui::ResourceBinding binding;
@@ -202,7 +202,7 @@ TEST(Resource, FieldsAndControlsMustMatch) {
 // program does not link it, so once the background is decoded it is gone.
 TEST(Resource, TheJpegDecoderIsLetGoOnceThePictureIsDecoded) {
     ASSERT_EQ(dlopen(INFOFILE_JPEG_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "linked in after all";
-    const ui::Pixels background = ui::LoadPicture("fondo.jpg", infofile::resource_lookup);
+    const ui::Pixels background = ui::load_picture("fondo.jpg", infofile::resource_lookup);
     EXPECT_EQ(background.width, 800);
     EXPECT_EQ(background.height, 600);
     EXPECT_EQ(background.argb[0] >> 24, 0xFFu) << "decoded, opaque";

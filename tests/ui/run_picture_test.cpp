@@ -74,7 +74,7 @@ TEST_P(RunPictureDraw, PaintsWhatThePixelsPaint) {
     ASSERT_TRUE(coded.has_value());
 
     constexpr int kWidth = 50, kHeight = 20;
-    const TRect clip = c.clip.intersect(TRect{0, 0, kWidth, kHeight});
+    const TRect clip = c.clip.Intersect(TRect{0, 0, kWidth, kHeight});
     ui::Surface expected = background(kWidth, kHeight);
     ui::Surface actual = background(kWidth, kHeight);
     ui::Canvas expected_canvas(expected, c.origin, clip);

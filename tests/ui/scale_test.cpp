@@ -51,7 +51,7 @@ TEST(Scale, ChosenFromTheDesktopAndFittedToTheScreen) {
         {"unknown screen: no fitting", hints("", "", 288, 0, 0), 3, false},
     };
     for (const Case& c : cases) {
-        const ui::ScaleChoice got = ui::ChooseScale(c.hints, 802, 633);
+        const ui::ScaleChoice got = ui::choose_scale(c.hints, 802, 633);
         EXPECT_EQ(got.scale, c.scale) << c.name;
         EXPECT_EQ(!got.note.empty(), c.note) << c.name << ": '" << got.note << "'";
     }
@@ -67,17 +67,17 @@ TEST(Scale, TheWindowIsPlacedInsideTheWorkArea) {
         ui::TPoint at;
     };
     const Case cases[] = {
-        {"fits: centred", ui::TRect::xywh(0, 0, 1920, 1080), {559, 223}},
-        {"fits exactly", ui::TRect::xywh(0, 0, 802, 633), {0, 0}},
-        {"640 x 480: top-left", ui::TRect::xywh(0, 0, 640, 480), {0, 0}},
-        {"1024 x 600 netbook: centred across, at the top", ui::TRect::xywh(0, 0, 1024, 600), {111, 0}},
-        {"too narrow only: at the left, centred down", ui::TRect::xywh(0, 0, 800, 800), {0, 83}},
-        {"a panel above: below it", ui::TRect::xywh(0, 32, 1024, 568), {111, 32}},
-        {"a panel on the left, short screen", ui::TRect::xywh(48, 0, 976, 600), {135, 0}},
-        {"a second screen left of the first", ui::TRect::xywh(-1280, 0, 1280, 1024), {-1041, 195}},
+        {"fits: centred", ui::TRect::Bounds(0, 0, 1920, 1080), {559, 223}},
+        {"fits exactly", ui::TRect::Bounds(0, 0, 802, 633), {0, 0}},
+        {"640 x 480: top-left", ui::TRect::Bounds(0, 0, 640, 480), {0, 0}},
+        {"1024 x 600 netbook: centred across, at the top", ui::TRect::Bounds(0, 0, 1024, 600), {111, 0}},
+        {"too narrow only: at the left, centred down", ui::TRect::Bounds(0, 0, 800, 800), {0, 83}},
+        {"a panel above: below it", ui::TRect::Bounds(0, 32, 1024, 568), {111, 32}},
+        {"a panel on the left, short screen", ui::TRect::Bounds(48, 0, 976, 600), {135, 0}},
+        {"a second screen left of the first", ui::TRect::Bounds(-1280, 0, 1280, 1024), {-1041, 195}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ui::PlaceWindow(c.work_area, 802, 633), c.at) << c.name;
+        EXPECT_EQ(ui::place_window(c.work_area, 802, 633), c.at) << c.name;
     }
 }
 
@@ -89,13 +89,13 @@ TEST(Scale, EnlargesEachPixelToASquareAndTouchesNothingElse) {
     for (int scale : {1, 2, 3}) {
         SCOPED_TRACE(scale);
         const ui::TRect area{1, 0, 3, 2};
-        const int stride = area.width() * scale + 5;  // rows wider than the area
+        const int stride = area.Width() * scale + 5;  // rows wider than the area
         std::vector<std::uint32_t> dst(static_cast<std::size_t>(stride) * 2 * scale, 0xDEADBEEFu);
-        ui::EnlargeNearest(src, area, scale, dst.data(), stride);
+        ui::enlarge_nearest(src, area, scale, dst.data(), stride);
         for (int y = 0; y < 2 * scale; ++y)
             for (int x = 0; x < stride; ++x) {
                 const std::uint32_t want =
-                    x < area.width() * scale ? src.pixel(area.left + x / scale, y / scale) : 0xDEADBEEFu;
+                    x < area.Width() * scale ? src.pixel(area.Left + x / scale, y / scale) : 0xDEADBEEFu;
                 ASSERT_EQ(dst[static_cast<std::size_t>(y) * stride + x], want) << x << "," << y;
             }
     }
@@ -107,7 +107,7 @@ TEST(Scale, DevicePixelsToLogicalRoundDown) {
     };
     for (const Case c : {Case{0, 2, 0}, Case{1, 2, 0}, Case{2, 2, 1}, Case{1603, 2, 801}, Case{-1, 2, -1},
                          Case{-2, 2, -1}, Case{-3, 2, -2}, Case{-1, 3, -1}, Case{5, 3, 1}, Case{-7, 1, -7}})
-        EXPECT_EQ(ui::ToLogical(c.device, c.scale), c.logical) << c.device << " at " << c.scale;
+        EXPECT_EQ(ui::to_logical(c.device, c.scale), c.logical) << c.device << " at " << c.scale;
 }
 
 }  // namespace

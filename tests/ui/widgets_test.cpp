@@ -241,14 +241,14 @@ TEST_P(CaptureLoss, ButtonDropsItsPressedLook) {
 
 TEST_P(CaptureLoss, ScrollBarStopsItsRepeatAndItsDrag) {
     const ui::TPoint down_arrow{108, 190};
-    send(K::MouseMove, down_arrow.x, down_arrow.y);
-    send(K::MouseDown, down_arrow.x, down_arrow.y);
+    send(K::MouseMove, down_arrow.X, down_arrow.Y);
+    send(K::MouseDown, down_arrow.X, down_arrow.Y);
     form.AdvanceTime(30);
     ASSERT_EQ(scrolls, (std::vector<int>{1, 2, 3}));
     withdraw();
     EXPECT_FALSE(form.TimerRunning()) << "the arrow's repeat outlived the press";
     form.AdvanceTime(100);
-    send(K::MouseUp, down_arrow.x, down_arrow.y);
+    send(K::MouseUp, down_arrow.X, down_arrow.Y);
     form.AdvanceTime(200);
     EXPECT_EQ(scrolls.size(), 3u);
     if (destroyed()) return;
@@ -257,7 +257,7 @@ TEST_P(CaptureLoss, ScrollBarStopsItsRepeatAndItsDrag) {
     // The bar takes the next press, a thumb drag here, and ends it the same way.
     restore();
     const ui::TRect thumb = bar->ThumbRect();
-    const int thumb_y = thumb.top + thumb.height() / 2;
+    const int thumb_y = thumb.Top + thumb.Height() / 2;
     send(K::MouseMove, 108, thumb_y);
     send(K::MouseDown, 108, thumb_y);
     send(K::MouseMove, 108, thumb_y + 50);
@@ -314,7 +314,7 @@ TEST_P(HoverLoss, ScrollBarArrowDropsItsHoverLook) {
     // Painted plainly: the arrow's face is the bar's own button colour.
     form.Update();
     const ui::TRect arrow = bar->DownArrowRect();
-    EXPECT_EQ(form.GetSurface().pixel(100 + arrow.left + 3, arrow.top + 3), ui::to_argb(bar->ButtonColor()));
+    EXPECT_EQ(form.GetSurface().pixel(100 + arrow.Left + 3, arrow.Top + 3), ui::to_argb(bar->ButtonColor()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lost, HoverLoss, ::testing::Values("hidden", "disabled", "destroyed", "left"));
@@ -333,12 +333,12 @@ TEST(Repaint, SettersRepaintOnlyOnChangeAndOnlyTheirArea) {
     p->SetColor(0x0000FF);
     const auto areas = form.Update();
     ASSERT_EQ(areas.size(), 1u);
-    EXPECT_EQ(areas[0], ui::TRect::xywh(10, 20, 30, 40));
+    EXPECT_EQ(areas[0], ui::TRect::Bounds(10, 20, 30, 40));
     EXPECT_EQ(form.GetSurface().pixel(15, 25), 0xFFFF0000u);
     // Moving repaints where it was and where it is.
     p->SetLeft(50);
     ui::TRect all;
-    for (const ui::TRect& r : form.Update()) all = all.unite(r);
+    for (const ui::TRect& r : form.Update()) all = all.Union(r);
     EXPECT_EQ(all, ui::TRect(10, 20, 80, 60));
     EXPECT_EQ(form.GetSurface().pixel(15, 25), ui::to_argb(ui::clBtnFace));
 }
@@ -377,7 +377,7 @@ TEST(Repaint, ALentSurfacePaintsIntoTheLentRowsAndKeepsItsPixelsWhenTakenBack) {
     ui::Surface s(5, 3, 0xFF112233);
     const std::uint32_t pad = 0xDEADBEEF;
     std::vector<std::uint32_t> window(8 * 3, pad);  // 8 pixels from one row to the next
-    s.Lend(window.data(), 8);
+    s.lend(window.data(), 8);
     ASSERT_TRUE(s.lent());
     EXPECT_EQ(window[0], 0xFF112233u) << "lending moves what was painted";
     EXPECT_EQ(window[2 * 8 + 4], 0xFF112233u);
@@ -388,15 +388,15 @@ TEST(Repaint, ALentSurfacePaintsIntoTheLentRowsAndKeepsItsPixelsWhenTakenBack) {
     for (int y = 0; y < 3; ++y)
         for (int x = 5; x < 8; ++x) EXPECT_EQ(window[y * 8 + x], pad) << "beyond the row at " << x << "," << y;
 
-    s.Keep();
+    s.keep();
     EXPECT_FALSE(s.lent());
     std::fill(window.begin(), window.end(), pad);  // the window memory is gone
     EXPECT_EQ(s.pixel(0, 0), 0xFF112233u);
     EXPECT_EQ(s.pixel(4, 2), 0xFF00FF00u);
     EXPECT_EQ(s.to_pixels().argb.size(), 15u);
 
-    s.Lend(window.data(), 8);
-    s.Lose();
+    s.lend(window.data(), 8);
+    s.lose();
     EXPECT_FALSE(s.lent());
     s.row(2)[4] = 1;  // its own memory again: the window's is untouched
     EXPECT_EQ(window[2 * 8 + 4], 0xFF00FF00u);
@@ -407,7 +407,7 @@ TEST(Repaint, ALentSurfacePaintsIntoTheLentRowsAndKeepsItsPixelsWhenTakenBack) {
 TEST(Repaint, AMovedSurfaceTakesTheLentMemoryWithIt) {
     std::vector<std::uint32_t> window(4 * 2, 0);
     ui::Surface lent(4, 2, 0xFF112233);
-    lent.Lend(window.data(), 4);
+    lent.lend(window.data(), 4);
 
     ui::Surface moved(std::move(lent));
     EXPECT_TRUE(moved.lent());
@@ -422,7 +422,7 @@ TEST(Repaint, AMovedSurfaceTakesTheLentMemoryWithIt) {
     EXPECT_FALSE(moved.lent()) << "two surfaces share the window's memory";
     EXPECT_EQ(moved.height(), 0);
     EXPECT_EQ(assigned.pixel(3, 1), 0xFF00FF00u);
-    assigned.Keep();
+    assigned.keep();
     std::fill(window.begin(), window.end(), 0u);
     EXPECT_EQ(assigned.pixel(0, 0), 0xFF112233u);
 }
@@ -430,8 +430,8 @@ TEST(Repaint, AMovedSurfaceTakesTheLentMemoryWithIt) {
 // A backend whose window memory was replaced, and the pixels with it.
 class LosingPlatform : public ui::NullPlatform {
 public:
-    bool Present(ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
-        NullPlatform::Present(surface, areas);
+    bool present(ui::Surface& surface, const std::vector<ui::TRect>& areas) override {
+        NullPlatform::present(surface, areas);
         if (!lose_next) return true;
         lose_next = false;
         for (int y = 0; y < surface.height(); ++y) std::fill_n(surface.row(y), surface.width(), 0xFF00FF00u);

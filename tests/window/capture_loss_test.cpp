@@ -25,7 +25,7 @@ protected:
         ASSERT_EQ(form->FocusedControl(), form->ProgramaButton);
         o = bar->FormOrigin();
         arrow = bar->DownArrowRect();
-        on_arrow = {o.x + arrow.left + 8, o.y + arrow.top + 8};
+        on_arrow = {o.X + arrow.Left + 8, o.Y + arrow.Top + 8};
     }
 
     ui::TFlatScrollbar* bar = nullptr;
@@ -41,8 +41,8 @@ TEST_F(CaptureLossInTheWindow, PageHiddenWhileAnArrowIsHeldStopsTheRepeat) {
     ASSERT_EQ(form->LastScrollPosition(), 3);
 
     // Space clicks the focused schedule button, which hides the competitions page.
-    key(K::KeyDown, ui::keys::Space);
-    key(K::KeyUp, ui::keys::Space);
+    key(K::KeyDown, ui::keys::kSpace);
+    key(K::KeyUp, ui::keys::kSpace);
     ASSERT_FALSE(form->ConcursosScrollBox->Visible());
     up(on_arrow);
     wait(500);
@@ -66,17 +66,17 @@ TEST_F(CaptureLossInTheWindow, PageHiddenWhileAnArrowIsHeldStopsTheRepeat) {
 TEST_F(CaptureLossInTheWindow, ArrowHoveredWhenThePageHidesIsPlainWhenItComesBack) {
     move(on_arrow);
     form->Update();
-    const std::uint32_t hot = form->GetSurface().pixel(o.x + arrow.left + 3, o.y + arrow.top + 3);
+    const std::uint32_t hot = form->GetSurface().pixel(o.X + arrow.Left + 3, o.Y + arrow.Top + 3);
     ASSERT_EQ(hot, ui::to_argb(bar->ButtonFocusedColor()));
 
-    key(K::KeyDown, ui::keys::Space);
-    key(K::KeyUp, ui::keys::Space);
+    key(K::KeyDown, ui::keys::kSpace);
+    key(K::KeyUp, ui::keys::kSpace);
     ASSERT_TRUE(form->ProgramaScrollBox->Visible());
     click(centre(form->ConcursosButton));
     ASSERT_TRUE(form->ConcursosScrollBox->Visible());
     form->Update();
     EXPECT_FALSE(bar->Hot());
-    EXPECT_EQ(form->GetSurface().pixel(o.x + arrow.left + 3, o.y + arrow.top + 3), ui::to_argb(bar->ButtonColor()))
+    EXPECT_EQ(form->GetSurface().pixel(o.X + arrow.Left + 3, o.Y + arrow.Top + 3), ui::to_argb(bar->ButtonColor()))
         << "the arrow is drawn hot with the pointer on the section button";
 }
 

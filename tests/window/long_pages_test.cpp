@@ -57,7 +57,7 @@ TEST(LongPages, TheLongPageScrollsWhereverItIs) {
     EXPECT_EQ(form.LastScrollPosition(form.ConcursosScrollBox), 0);
 
     // The keyboard scrolls the page that shows, through its bar.
-    int key = ui::keys::End;
+    int key = ui::keys::kEnd;
     form.FormKeyDown(nullptr, key, {});
     EXPECT_EQ(key, 0) << "the key was used";
     EXPECT_EQ(bar->Position(), 100);
@@ -65,7 +65,7 @@ TEST(LongPages, TheLongPageScrollsWhereverItIs) {
 
     // A short page's own bar is gone, and keys leave it alone.
     form.ConcursosButtonClick(nullptr);
-    key = ui::keys::Home;
+    key = ui::keys::kHome;
     form.FormKeyDown(nullptr, key, {});
     EXPECT_NE(key, 0);
     EXPECT_EQ(bar->Position(), 100);

@@ -165,7 +165,7 @@ TEST_P(NavigationSequence, HandlersImagesAndPage) {
     const Sequence& s = GetParam();
     for (const Step& step : s.steps) {
         const ui::TPoint p = over(step.where);
-        send(step.kind, p.x, p.y, step.button);
+        send(step.kind, p.X, p.Y, step.button);
         EXPECT_LE(lit(), 1) << "two buttons lit at once";
     }
     EXPECT_EQ(log, s.handlers);
@@ -190,14 +190,14 @@ TEST_F(Navigation, SpaceReleaseWithFocusClicks) {
     EXPECT_EQ(form->FocusedControl(), form->LocalizacionButton);
     EXPECT_EQ(page(), "none");
     log.clear();
-    key(K::KeyDown, ui::keys::Space);
+    key(K::KeyDown, ui::keys::kSpace);
     EXPECT_TRUE(log.empty()) << "the click comes on release";
-    key(K::KeyUp, ui::keys::Space);
+    key(K::KeyUp, ui::keys::kSpace);
     EXPECT_EQ(log, std::vector<std::string>{"LocalizacionClick"});
     EXPECT_EQ(page(), "LocalizacionScrollBox");
     EXPECT_EQ(images(), (std::vector<int>{0, 3, 6, 4}));
     // Other keys do nothing.
-    key(K::KeyUp, ui::keys::Return);
+    key(K::KeyUp, ui::keys::kReturn);
     EXPECT_EQ(log.size(), 1u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(Navigation, RightPressDoesNotTakeTheFocus) {
     down(over("Programa"), TMouseButton::mbRight);
     up(over("Programa"), TMouseButton::mbRight);
     EXPECT_EQ(form->FocusedControl(), nullptr);
-    key(K::KeyUp, ui::keys::Space);
+    key(K::KeyUp, ui::keys::kSpace);
     EXPECT_EQ(page(), "none");
 }
 
@@ -248,7 +248,7 @@ TEST_F(Navigation, CursorIsTheHandOverControlsThatAskForIt) {
     };
     for (const Case& c : cases) {
         move(c.at);
-        EXPECT_EQ(form->CurrentCursor(), c.cursor) << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(form->CurrentCursor(), c.cursor) << c.at.X << ", " << c.at.Y;
     }
 }
 
@@ -261,17 +261,17 @@ TEST_F(Navigation, HintAppearsAfterThePauseAndGoesAway) {
     EXPECT_EQ(form->HintText(), "Asi sabras que es lo que ocurre en todo momento");
     // Drawn inside the window, near the pointer, on the hint colour.
     const ui::TRect hr = form->HintRect();
-    EXPECT_GE(hr.left, 0);
-    EXPECT_LE(hr.right, 802);
-    EXPECT_LE(hr.bottom, 633);
+    EXPECT_GE(hr.Left, 0);
+    EXPECT_LE(hr.Right, 802);
+    EXPECT_LE(hr.Bottom, 633);
     ui::Pixels shot = frame();
-    EXPECT_EQ(shot.at(hr.left + 2, hr.top + 1), 0xFFFFFFE1u);
-    EXPECT_EQ(shot.at(hr.left, hr.top), 0xFF000000u);
+    EXPECT_EQ(shot.at(hr.Left + 2, hr.Top + 1), 0xFFFFFFE1u);
+    EXPECT_EQ(shot.at(hr.Left, hr.Top), 0xFF000000u);
     // It goes after a few seconds, and what was under it comes back.
     wait(ui::TForm::kHintHidePauseMs);
     EXPECT_FALSE(form->HintShowing());
     shot = frame();
-    EXPECT_NE(shot.at(hr.left + 2, hr.top + 1), 0xFFFFFFE1u);
+    EXPECT_NE(shot.at(hr.Left + 2, hr.Top + 1), 0xFFFFFFE1u);
 }
 
 TEST_F(Navigation, EveryHintShowsAndMovingOffHidesIt) {
@@ -295,7 +295,7 @@ TEST_F(Navigation, EveryHintShowsAndMovingOffHidesIt) {
         ASSERT_TRUE(form->HintShowing());
         EXPECT_EQ(form->HintText(), c.text);
         const ui::TRect hr = form->HintRect();
-        EXPECT_TRUE(hr.left >= 0 && hr.top >= 0 && hr.right <= 802 && hr.bottom <= 633) << "kept inside the window";
+        EXPECT_TRUE(hr.Left >= 0 && hr.Top >= 0 && hr.Right <= 802 && hr.Bottom <= 633) << "kept inside the window";
         move(over("gap"));
         EXPECT_FALSE(form->HintShowing());
     }

@@ -41,11 +41,11 @@ protected:
     }
     ui::TPoint on_bar(const ui::TRect& local) const {
         const ui::TPoint o = bar->FormOrigin();
-        return {o.x + (local.left + local.right) / 2, o.y + (local.top + local.bottom) / 2};
+        return {o.X + (local.Left + local.Right) / 2, o.Y + (local.Top + local.Bottom) / 2};
     }
     ui::TPoint bar_point(int local_y) const {
         const ui::TPoint o = bar->FormOrigin();
-        return {o.x + 8, o.y + local_y};
+        return {o.X + 8, o.Y + local_y};
     }
     void expect_consistent() {
         EXPECT_EQ(offset(), -15 * form->LastScrollPosition());
@@ -57,8 +57,8 @@ protected:
 };
 
 TEST_F(Scrolling, BarGeometryAndColours) {
-    EXPECT_EQ(bar->FormRect(), ui::TRect::xywh(202 + 527, 129, 17, 423));
-    EXPECT_EQ(bar->TrackRect().height(), 389);
+    EXPECT_EQ(bar->FormRect(), ui::TRect::Bounds(202 + 527, 129, 17, 423));
+    EXPECT_EQ(bar->TrackRect().Height(), 389);
     // Range and steps show in what the arrows, the track and the thumb do
     // (the tests below); colours in the pixels.
     const ui::Pixels shot = frame();
@@ -69,7 +69,7 @@ TEST_F(Scrolling, BarGeometryAndColours) {
 TEST_F(Scrolling, BarLooksAtRestUnderThePointerAndPressed) {
     auto face_of = [&](const ui::TRect& part) {
         const ui::TPoint o = bar->FormOrigin();
-        return frame().at(o.x + part.left + 2, o.y + part.top + 2);  // inside the frame, clear of the arrow
+        return frame().at(o.X + part.Left + 2, o.Y + part.Top + 2);  // inside the frame, clear of the arrow
     };
     EXPECT_EQ(face_of(bar->DownArrowRect()), 0xFFFEB453u) << "arrow at rest";
     EXPECT_EQ(face_of(bar->ThumbRect()), 0xFFFEB453u) << "thumb at rest";
@@ -149,19 +149,19 @@ TEST_P(ThumbDrag, EndsExactlyAtTheBottomWithoutDrift) {
     const ui::TPoint start = on_bar(bar->ThumbRect());
     move(start);
     down(start);
-    for (int y = start.y; y < start.y + 450; y += c.step) {
-        move(start.x, std::min(y + c.step, start.y + 450));
+    for (int y = start.Y; y < start.Y + 450; y += c.step) {
+        move(start.X, std::min(y + c.step, start.Y + 450));
         expect_consistent();
     }
-    up({start.x, start.y + 450});
+    up({start.X, start.Y + 450});
     EXPECT_EQ(bar->Position(), 100);
     EXPECT_EQ(offset(), -1500);
     // And back to the top.
     const ui::TPoint bottom = on_bar(bar->ThumbRect());
     move(bottom);
     down(bottom);
-    move(bottom.x, bottom.y - 500);
-    up({bottom.x, bottom.y - 500});
+    move(bottom.X, bottom.Y - 500);
+    up({bottom.X, bottom.Y - 500});
     EXPECT_EQ(offset(), 0);
     expect_consistent();
 }
@@ -179,10 +179,10 @@ TEST_F(Scrolling, ThumbPositionIsTheNearestStep) {
         int top, position;
     };
     for (const Case c : {Case{93, 25}, Case{186, 50}, Case{2, 1}, Case{1, 0}, Case{5, 1}, Case{6, 2}, Case{372, 100}}) {
-        move(start.x, start.y + c.top);
+        move(start.X, start.Y + c.top);
         EXPECT_EQ(bar->Position(), c.position) << c.top;
     }
-    up({start.x, start.y + 372});
+    up({start.X, start.Y + 372});
 }
 
 TEST_F(Scrolling, MovingOverTheThumbReportsTheUnchangedPosition) {
@@ -280,15 +280,15 @@ TEST_P(KeyScrolling, GoesThroughTheSameHandlerAsTheBar) {
 namespace keys_in_cases {
 using namespace ui::keys;
 const KeyCase kKeyCases[] = {
-    {"down one step", {Down}, 1, {1}},
-    {"up at the top", {Up}, 0, {0}},
-    {"down, down, up", {Down, Down, Up}, 1, {1, 2, 1}},
-    {"page down is ten", {PageDown, PageDown}, 20, {10, 20}},
-    {"page down stops at the end", {End, PageUp, Down, PageDown, PageDown}, 100, {100, 90, 91, 100, 100}},
-    {"page up stops at the top", {Down, Down, Down, PageUp}, 0, {1, 2, 3, 0}},
-    {"end and home", {End, Home}, 0, {100, 0}},
-    {"down at the end", {End, Down}, 100, {100, 100}},
-    {"other keys do not scroll", {Space, Return, Escape, 0x10000 | 'j'}, 0, {}},
+    {"down one step", {kDown}, 1, {1}},
+    {"up at the top", {kUp}, 0, {0}},
+    {"down, down, up", {kDown, kDown, kUp}, 1, {1, 2, 1}},
+    {"page down is ten", {kPageDown, kPageDown}, 20, {10, 20}},
+    {"page down stops at the end", {kEnd, kPageUp, kDown, kPageDown, kPageDown}, 100, {100, 90, 91, 100, 100}},
+    {"page up stops at the top", {kDown, kDown, kDown, kPageUp}, 0, {1, 2, 3, 0}},
+    {"end and home", {kEnd, kHome}, 0, {100, 0}},
+    {"down at the end", {kEnd, kDown}, 100, {100, 100}},
+    {"other keys do not scroll", {kSpace, kReturn, kEscape, 0x10000 | 'j'}, 0, {}},
 };
 }  // namespace keys_in_cases
 
@@ -304,11 +304,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyScrolling, testing::ValuesIn(keys_in_cases::kK
 // and the keys do not, and Home must give back the page as it first showed.
 TEST_F(Scrolling, KeysLookLikeTheMouseDoingTheSame) {
     const ui::Pixels at_start = frame();
-    for (int code : {ui::keys::PageDown, ui::keys::PageDown, ui::keys::PageDown, ui::keys::Down})
+    for (int code : {ui::keys::kPageDown, ui::keys::kPageDown, ui::keys::kPageDown, ui::keys::kDown})
         key(K::KeyDown, code);
     ASSERT_EQ(bar->Position(), 31);
     const ui::Pixels by_keys = frame();
-    key(K::KeyDown, ui::keys::Home);
+    key(K::KeyDown, ui::keys::kHome);
     ASSERT_EQ(bar->Position(), 0);
     EXPECT_EQ(frame().argb, at_start.argb) << "Home shows the page as it first was";
 
@@ -326,7 +326,7 @@ TEST_F(Scrolling, KeysScrollOnlyWhileTheCompetitionsPageShows) {
     click(centre(form->ProgramaButton));
     rest();
     events.clear();
-    key(K::KeyDown, ui::keys::End);
+    key(K::KeyDown, ui::keys::kEnd);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(form->LastScrollPosition(), 0);
     EXPECT_TRUE(form->ProgramaScrollBox->Visible());
@@ -334,12 +334,12 @@ TEST_F(Scrolling, KeysScrollOnlyWhileTheCompetitionsPageShows) {
     click(centre(form->ConcursosButton));
     rest();
     ASSERT_EQ(form->FocusedControl(), form->ConcursosButton);
-    key(K::KeyDown, ui::keys::PageDown);
-    key(K::KeyUp, ui::keys::PageDown);
+    key(K::KeyDown, ui::keys::kPageDown);
+    key(K::KeyUp, ui::keys::kPageDown);
     EXPECT_EQ(bar->Position(), 10);
     form->ConcursosScrollBox->SetVisible(false);
-    key(K::KeyDown, ui::keys::Space);
-    key(K::KeyUp, ui::keys::Space);
+    key(K::KeyDown, ui::keys::kSpace);
+    key(K::KeyUp, ui::keys::kSpace);
     EXPECT_TRUE(form->ConcursosScrollBox->Visible()) << "space clicked the focused button";
     EXPECT_EQ(offset(), -150);
 }
@@ -347,12 +347,12 @@ TEST_F(Scrolling, KeysScrollOnlyWhileTheCompetitionsPageShows) {
 TEST_F(Scrolling, KeysWaitWhileTheMouseHoldsTheThumb) {
     const ui::TPoint start = on_bar(bar->ThumbRect());
     down(start);
-    move(start.x, start.y + 93);
+    move(start.X, start.Y + 93);
     ASSERT_EQ(bar->Position(), 25);
-    key(K::KeyDown, ui::keys::End);
+    key(K::KeyDown, ui::keys::kEnd);
     EXPECT_EQ(bar->Position(), 25) << "the thumb stays under the pointer";
-    up({start.x, start.y + 93});
-    key(K::KeyDown, ui::keys::End);
+    up({start.X, start.Y + 93});
+    key(K::KeyDown, ui::keys::kEnd);
     EXPECT_EQ(bar->Position(), 100);
     expect_consistent();
 }
@@ -363,7 +363,7 @@ TEST_F(Scrolling, AStepRepaintsOnlyThePage) {
     const std::vector<ui::TRect> areas = form->Update();
     ASSERT_FALSE(areas.empty());
     for (const ui::TRect& a : areas)
-        EXPECT_EQ(a.intersect(form->ConcursosScrollBox->FormRect()), a) << a.left << "," << a.top;
+        EXPECT_EQ(a.Intersect(form->ConcursosScrollBox->FormRect()), a) << a.Left << "," << a.Top;
 }
 
 TEST_F(Scrolling, HandlerIgnoresOutOfRangeAndUnchangedPositions) {
@@ -387,8 +387,8 @@ TEST_P(PageAtPosition, MatchesItsReference) {
     const int pos = GetParam();
     const ui::TPoint start = on_bar(bar->ThumbRect());
     down(start);
-    move(start.x, start.y + pos * 372 / 100);
-    up({start.x, start.y + pos * 372 / 100});
+    move(start.X, start.Y + pos * 372 / 100);
+    up({start.X, start.Y + pos * 372 / 100});
     rest();
     ASSERT_EQ(bar->Position(), pos);
     EXPECT_EQ(testing_support::compare_with_reference(testing_support::crop(frame(), form->ConcursosScrollBox->FormRect()),

@@ -124,14 +124,14 @@ TEST_F(TitleStrip, QuitButtonDoesNotDragAndTheDragAreaIsTheStripOnly) {
     platform.position = {300, 200};
     const ui::TPoint q = centre(form->QuitButton);
     down(q);
-    move(q.x - 30, q.y);
+    move(q.X - 30, q.Y);
     EXPECT_EQ(platform.moves, 0);
-    up({q.x - 30, q.y});
+    up({q.X - 30, q.Y});
     EXPECT_FALSE(form->Closed()) << "released off the button: no click";
     // What a compositor-driven move (Wayland) uses.
     auto drag_area = [&](int x, int y) { ui::TControl* c = form->ControlAt(x, y); return c && c->DragsWindow(); };
     EXPECT_TRUE(drag_area(400, 15));
-    EXPECT_FALSE(drag_area(q.x, q.y));
+    EXPECT_FALSE(drag_area(q.X, q.Y));
     EXPECT_FALSE(drag_area(400, 32)) << "row 32 belongs to the background";
 }
 
@@ -172,16 +172,16 @@ TEST_F(TitleStrip, QuitButtonClickEndsTheMessageLoop) {
     for (K k : {K::Activate, K::MouseMove, K::MouseDown, K::MouseUp}) {
         ui::InputEvent e;
         e.kind = k;
-        e.x = q.x;
-        e.y = q.y;
+        e.x = q.X;
+        e.y = q.Y;
         screen.queue.push_back(e);
     }
     app.Run();  // returns only once the window has closed
     EXPECT_TRUE(window->Closed());
     EXPECT_FALSE(screen.window_open);
-    EXPECT_EQ(screen.Spec().title, "InfoFile");
-    EXPECT_EQ(screen.Spec().width, 802);
-    EXPECT_EQ(screen.Spec().height, 633);
+    EXPECT_EQ(screen.spec().title, "InfoFile");
+    EXPECT_EQ(screen.spec().width, 802);
+    EXPECT_EQ(screen.spec().height, 633);
     EXPECT_TRUE(screen.queue.empty());
     EXPECT_TRUE(screen.boxes.empty());
 }
@@ -201,9 +201,9 @@ TEST_F(TitleStrip, LinkOpensTheAddressWithASchemeAndLeavesTheWindowAsItWas) {
 }
 
 TEST_F(TitleStrip, LinkTargetKeepsAnExplicitScheme) {
-    form->Binding().SetSetting("WebAddress", "http://kelvoraparty.example/info");
+    form->Binding().set_setting("WebAddress", "http://kelvoraparty.example/info");
     EXPECT_EQ(form->LinkTarget(), "http://kelvoraparty.example/info");
-    form->Binding().SetSetting("WebAddress", "kelvoraparty.example");
+    form->Binding().set_setting("WebAddress", "kelvoraparty.example");
     EXPECT_EQ(form->LinkTarget(), "https://kelvoraparty.example");
 }
 

@@ -33,8 +33,8 @@ TEST(WebLink, OnlyHttpsAddressesGoToTheShell) {
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(ui::sdl::IsHttpsAddress(c.url), c.opens);
-        if (!c.opens) EXPECT_FALSE(ui::sdl::OpenHttpsWithShell(c.url));
+        EXPECT_EQ(ui::sdl::is_https_address(c.url), c.opens);
+        if (!c.opens) EXPECT_FALSE(ui::sdl::open_https_with_shell(c.url));
     }
 }
 

@@ -16,17 +16,17 @@
 
 namespace brochure {
 
-std::string Format(const Problem& p) {
+std::string format(const Problem& p) {
     return p.file + ":" + std::to_string(p.at.line) + ":" + std::to_string(p.at.column) + ": " + p.message;
 }
 
-const std::vector<std::string>& ColourNames() {
+const std::vector<std::string>& colour_names() {
     static const std::vector<std::string> names{"strip", "strip_inactive", "highlight",
                                                 "title_text", "title_text_inactive", "frame"};
     return names;
 }
 
-const std::vector<PictureKind>& PictureKinds() {
+const std::vector<PictureKind>& picture_kinds() {
     static const std::vector<PictureKind> kinds{
         {"background", 800, 600, false}, {"buttons", 600, 96, false},   {"credits", 32, 32, false},
         {"icon", 32, 32, false},         {"icon_large", 256, 256, false},
@@ -34,7 +34,7 @@ const std::vector<PictureKind>& PictureKinds() {
     return kinds;
 }
 
-bool ReadLimited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error) {
+bool read_limited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error) {
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
     if (ec || !std::filesystem::exists(status)) {
@@ -276,7 +276,7 @@ struct ManifestReader {
             } else {
                 for (std::size_t i = 0; i < colours->members.size(); ++i) {
                     const auto& [key, v] = colours->members[i];
-                    const auto& names = ColourNames();
+                    const auto& names = colour_names();
                     if (std::find(names.begin(), names.end(), key) == names.end()) {
                         problem(colours->keys_at[i], "unknown colour '" + key + "'");
                         continue;
@@ -284,7 +284,7 @@ struct ManifestReader {
                     std::uint32_t c = 0;
                     if (colour(v, c)) m.colours[key] = c;
                 }
-                for (const std::string& name : ColourNames())
+                for (const std::string& name : colour_names())
                     if (!colours->find(name)) problem(colours->at, "no colour \"" + name + "\"");
             }
         } else {
@@ -298,7 +298,7 @@ struct ManifestReader {
                 for (std::size_t i = 0; i < pictures->members.size(); ++i) {
                     const std::string& key = pictures->members[i].first;
                     const JsonValue& v = pictures->members[i].second;
-                    const auto& kinds = PictureKinds();
+                    const auto& kinds = picture_kinds();
                     if (std::none_of(kinds.begin(), kinds.end(), [&](const PictureKind& k) { return key == k.name; })) {
                         problem(pictures->keys_at[i], "unknown picture '" + key + "'");
                         continue;
@@ -318,10 +318,10 @@ struct ManifestReader {
 
 }  // namespace
 
-Manifest ReadManifest(std::string_view text, const std::string& file, std::vector<Problem>& problems) {
+Manifest read_manifest(std::string_view text, const std::string& file, std::vector<Problem>& problems) {
     JsonValue root;
     try {
-        root = ParseJson(text);
+        root = parse_json(text);
     } catch (const JsonError& e) {
         problems.push_back({file, e.at, e.message});
         return {};
@@ -338,7 +338,7 @@ Manifest ReadManifest(std::string_view text, const std::string& file, std::vecto
 //   (blank line)         more space before the next paragraph
 //   **bold** *italic* __underline__, \* for a plain star
 
-std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& file, std::vector<Problem>& problems) {
+std::vector<Paragraph> read_page_text(std::string_view text, const std::string& file, std::vector<Problem>& problems) {
     std::vector<Paragraph> out;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     unsigned style = 0;  // marks run on across the lines of one paragraph
@@ -483,7 +483,7 @@ std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& fi
     return out;
 }
 
-std::vector<Line> LayOut(const std::vector<Paragraph>& paragraphs, int width) {
+std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width) {
     std::vector<Line> lines;
     int top = kMargin;
     bool first = true;
@@ -755,7 +755,7 @@ PlacedPage read_placed_page(const JsonValue& root, const std::string& file, std:
         line.width = text_width(line.text, line.style);
         line.height = line_height(line.style);
         page.lines.push_back(line);
-        page.labels.push_back(ToJson(entry));
+        page.labels.push_back(to_json(entry));
     }
     return page;
 }
@@ -785,7 +785,7 @@ nlohmann::ordered_json label_for(const Line& l, const std::string& name) {
 bool check_picture(const std::filesystem::path& path, const std::string& shown, const PictureKind& kind,
                    const std::string& file, Position at, std::vector<Problem>& problems) {
     std::string bytes, error;
-    if (!ReadLimited(path, kMaxPictureBytes, bytes, error)) {
+    if (!read_limited(path, kMaxPictureBytes, bytes, error)) {
         problems.push_back({file, at, "picture '" + shown + "': " + error});
         return false;
     }
@@ -815,7 +815,7 @@ bool check_picture(const std::filesystem::path& path, const std::string& shown, 
 void check_music(const std::filesystem::path& path, const std::string& shown, const std::string& file, Position at,
                  std::vector<Problem>& problems) {
     std::string bytes, error;
-    if (!ReadLimited(path, kMaxMusicBytes, bytes, error)) {
+    if (!read_limited(path, kMaxMusicBytes, bytes, error)) {
         problems.push_back({file, at, "music '" + shown + "': " + error});
         return;
     }
@@ -882,15 +882,15 @@ constexpr const char* kPageControls[4] = {"LocalizacionScrollBox", "QueTraerScro
 
 }  // namespace
 
-Built Build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn) {
+Built build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn) {
     Built b;
     const std::string manifest_file = (dir / "brochure.json").string();
     std::string text, error;
-    if (!ReadLimited(dir / "brochure.json", kMaxManifestBytes, text, error)) {
+    if (!read_limited(dir / "brochure.json", kMaxManifestBytes, text, error)) {
         b.problems.push_back({manifest_file, {1, 1}, "the manifest is " + error});
         return b;
     }
-    b.manifest = ReadManifest(text, manifest_file, b.problems);
+    b.manifest = read_manifest(text, manifest_file, b.problems);
     const Manifest& m = b.manifest;
 
     // Pages.
@@ -903,7 +903,7 @@ Built Build(const std::filesystem::path& dir, std::string_view skeleton, const s
         const std::filesystem::path path = dir / s.page;
         const std::string file = path.lexically_normal().string();
         std::string page_text;
-        if (!ReadLimited(path, kMaxPageBytes, page_text, error)) {
+        if (!read_limited(path, kMaxPageBytes, page_text, error)) {
             b.problems.push_back({manifest_file, s.page_at, "page '" + s.page + "': " + error});
             continue;
         }
@@ -912,7 +912,7 @@ Built Build(const std::filesystem::path& dir, std::string_view skeleton, const s
         if (ext == ".json") {
             JsonValue root;
             try {
-                root = ParseJson(page_text);
+                root = parse_json(page_text);
             } catch (const JsonError& e) {
                 b.problems.push_back({file, e.at, e.message});
                 continue;
@@ -933,12 +933,12 @@ Built Build(const std::filesystem::path& dir, std::string_view skeleton, const s
             }
             pages[i] = std::move(placed.labels);
         } else if (ext == ".txt") {
-            const std::vector<Paragraph> paragraphs = ReadPageText(page_text, file, b.problems);
-            std::vector<Line> lines = LayOut(paragraphs, kPageWidth - 2 * kMargin);
+            const std::vector<Paragraph> paragraphs = read_page_text(page_text, file, b.problems);
+            std::vector<Line> lines = lay_out(paragraphs, kPageWidth - 2 * kMargin);
             int bottom = 0;
             for (const Line& l : lines) bottom = std::max(bottom, l.top + l.height);
             // Too long for the frame: laid out again, left of the scroll bar.
-            if (bottom > kPageHeight) lines = LayOut(paragraphs, kPageWidth - kScrollBarWidth - 2 * kMargin);
+            if (bottom > kPageHeight) lines = lay_out(paragraphs, kPageWidth - kScrollBarWidth - 2 * kMargin);
             b.page_heights[i] = check.check(lines);
             int n = 0;
             for (const Line& l : lines) {
@@ -963,7 +963,7 @@ Built Build(const std::filesystem::path& dir, std::string_view skeleton, const s
     // Pictures: the brochure's own where given, else the drawn ones.
     std::map<std::string, std::string> picture_names;
     std::set<std::string> embedded{"InfofileForm.json", "quit.png"};
-    for (const PictureKind& kind : PictureKinds()) {
+    for (const PictureKind& kind : picture_kinds()) {
         std::filesystem::path path;
         std::string shown;
         std::string file = manifest_file;

@@ -6,7 +6,7 @@
 //                   holds for a page), or
 //   pages/*.txt     a page written as text, laid out here into lines
 //
-// Build() reads all of it, finds every problem at once, and turns it into
+// build() reads all of it, finds every problem at once, and turns it into
 // the window's resource: the window's layout (window/resource/) with the
 // brochure's texts, colours, pictures and pages put in.
 #pragma once
@@ -48,7 +48,7 @@ struct Problem {
     std::string message;
 };
 // "file:line:column: message"
-std::string Format(const Problem& p);
+std::string format(const Problem& p);
 
 struct Section {
     std::string title;
@@ -68,16 +68,16 @@ struct Manifest {
 };
 
 // The colours and pictures a manifest may name, and the size each picture must have.
-const std::vector<std::string>& ColourNames();
+const std::vector<std::string>& colour_names();
 struct PictureKind {
     const char* name;
     int width, height;
     bool required;  // otherwise the art tool draws it from the manifest
 };
-const std::vector<PictureKind>& PictureKinds();
+const std::vector<PictureKind>& picture_kinds();
 
 // Reads a manifest's text; problems go to `problems` under `file`.
-Manifest ReadManifest(std::string_view text, const std::string& file, std::vector<Problem>& problems);
+Manifest read_manifest(std::string_view text, const std::string& file, std::vector<Problem>& problems);
 
 // A page written as text, before layout: paragraphs of styled runs.
 enum Style : unsigned { kBold = 1, kItalic = 2, kUnderline = 4 };
@@ -90,7 +90,7 @@ struct Paragraph {
     std::vector<Run> runs;
     int gap_before = 0;  // pixels above, after the paragraph before it
 };
-std::vector<Paragraph> ReadPageText(std::string_view text, const std::string& file, std::vector<Problem>& problems);
+std::vector<Paragraph> read_page_text(std::string_view text, const std::string& file, std::vector<Problem>& problems);
 
 // One line of a page: what becomes a label.
 struct Line {
@@ -101,7 +101,7 @@ struct Line {
     Position at;
 };
 // Wraps the paragraphs to `width` pixels in the window font, from the page's margins.
-std::vector<Line> LayOut(const std::vector<Paragraph>& paragraphs, int width);
+std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width);
 
 // The whole folder, checked and built.
 struct Built {
@@ -115,10 +115,10 @@ struct Built {
 
 // `skeleton` is the window's layout; `drawn` is where the art tool put the
 // pictures the manifest does not name (empty: there are none).
-Built Build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn = {});
+Built build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn = {});
 
 // Reads a file whole, refusing one above `limit` bytes without reading it.
 // Returns false with `error` set.
-bool ReadLimited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error);
+bool read_limited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error);
 
 }  // namespace brochure

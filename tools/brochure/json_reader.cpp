@@ -261,9 +261,9 @@ private:
 
 }  // namespace
 
-JsonValue ParseJson(std::string_view text) { return Reader(text).document(); }
+JsonValue parse_json(std::string_view text) { return Reader(text).document(); }
 
-nlohmann::ordered_json ToJson(const JsonValue& v) {
+nlohmann::ordered_json to_json(const JsonValue& v) {
     using K = JsonValue::Kind;
     switch (v.kind) {
         case K::Null: return nullptr;
@@ -273,12 +273,12 @@ nlohmann::ordered_json ToJson(const JsonValue& v) {
         case K::String: return v.text;
         case K::Array: {
             auto out = nlohmann::ordered_json::array();
-            for (const JsonValue& item : v.items) out.push_back(ToJson(item));
+            for (const JsonValue& item : v.items) out.push_back(to_json(item));
             return out;
         }
         case K::Object: {
             auto out = nlohmann::ordered_json::object();
-            for (const auto& [k, item] : v.members) out[k] = ToJson(item);
+            for (const auto& [k, item] : v.members) out[k] = to_json(item);
             return out;
         }
     }

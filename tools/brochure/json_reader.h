@@ -53,9 +53,9 @@ struct JsonError {
 
 // Reads one JSON document. Nesting deeper than a brochure ever needs is an
 // error rather than a deep recursion. Throws JsonError.
-JsonValue ParseJson(std::string_view text);
+JsonValue parse_json(std::string_view text);
 
 // The same value for the program's own JSON library.
-nlohmann::ordered_json ToJson(const JsonValue& value);
+nlohmann::ordered_json to_json(const JsonValue& value);
 
 }  // namespace brochure

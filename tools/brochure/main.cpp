@@ -52,7 +52,7 @@ std::string_view embedded(std::string_view name) {
 }
 
 bool report(const brochure::Built& b) {
-    for (const brochure::Problem& p : b.problems) std::cerr << brochure::Format(p) << "\n";
+    for (const brochure::Problem& p : b.problems) std::cerr << brochure::format(p) << "\n";
     return b.problems.empty();
 }
 
@@ -113,7 +113,7 @@ int preview(const brochure::Built& b, const fs::path& out, Written& written) {
     std::map<std::string, std::string> bytes;
     for (const auto& [name, path] : b.pictures) {
         std::string data, error;
-        if (!brochure::ReadLimited(path, brochure::kMaxPictureBytes, data, error)) throw ui::Exception(path.string() + ": " + error);
+        if (!brochure::read_limited(path, brochure::kMaxPictureBytes, data, error)) throw ui::Exception(path.string() + ": " + error);
         bytes[name] = std::move(data);
     }
     bytes["quit.png"] = std::string(embedded("quit.png"));
@@ -235,11 +235,11 @@ int main(int argc, char** argv) {
         const Options o = parse(argc, argv, 2);
         const std::string_view skeleton = embedded("InfofileForm.json");
         if (command == "check") {
-            return report(brochure::Build(o.dir, skeleton, o.drawn)) ? 0 : 1;
+            return report(brochure::build(o.dir, skeleton, o.drawn)) ? 0 : 1;
         }
         if (command == "build") {
             if (o.out.empty()) usage("build needs --out FILE");
-            const brochure::Built b = brochure::Build(o.dir, skeleton, o.drawn);
+            const brochure::Built b = brochure::build(o.dir, skeleton, o.drawn);
             if (!report(b)) return 1;
             // Written whole under another name first, so a build stopped
             // halfway never leaves half a resource.
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
             Written written;
             auto once = [&] {
                 const auto t0 = std::chrono::steady_clock::now();
-                const brochure::Built b = brochure::Build(o.dir, skeleton, o.drawn);
+                const brochure::Built b = brochure::build(o.dir, skeleton, o.drawn);
                 if (!report(b)) return false;
                 const int n = preview(b, out, written);
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();

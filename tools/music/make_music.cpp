@@ -81,14 +81,14 @@ private:
 
 // Fades the last few milliseconds of a one-shot sample to zero so it never
 // ends on a step.
-void FadeTail(std::vector<double>& wave, double rate, double seconds) {
+void fade_tail(std::vector<double>& wave, double rate, double seconds) {
     const std::size_t n = std::min(wave.size(), static_cast<std::size_t>(seconds * rate));
     for (std::size_t i = 0; i < n; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / n;
 }
 
 // A soft, round kick: a sine falling from about 150 Hz to 46 Hz, a touch of
 // noise for the beater, gently saturated.
-Sample Kick() {
+Sample kick() {
     const double rate = 22050;
     Sample s{"Kick", {}, static_cast<std::uint32_t>(rate)};
     Noise noise(0x1234567u);
@@ -101,12 +101,12 @@ Sample Kick() {
         const double click = beater.low_pass(noise.next()) * std::exp(-t / 0.004) * 0.5;
         s.wave.push_back(std::tanh(1.6 * (body + click)));
     }
-    FadeTail(s.wave, rate, 0.02);
+    fade_tail(s.wave, rate, 0.02);
     return s;
 }
 
 // A brushed snare: a short 185 Hz tone under band-limited noise.
-Sample Snare() {
+Sample snare() {
     const double rate = 22050;
     Sample s{"Snare", {}, static_cast<std::uint32_t>(rate)};
     Noise noise(0x2468ACEu);
@@ -120,13 +120,13 @@ Sample Snare() {
         const double hiss = bottom.high_pass(top.low_pass(noise.next())) * std::exp(-t / 0.075);
         s.wave.push_back(tone + 1.3 * hiss);
     }
-    FadeTail(s.wave, rate, 0.02);
+    fade_tail(s.wave, rate, 0.02);
     return s;
 }
 
 // Hi-hats: high-passed noise, short for the closed hat, longer and a little
 // darker for the open one.
-Sample HiHat(bool open) {
+Sample hi_hat(bool open) {
     const double rate = 22050;
     Sample s{open ? "Open hat" : "Closed hat", {}, static_cast<std::uint32_t>(rate)};
     Noise noise(open ? 0x0BADF00Du : 0x00C0FFEEu);
@@ -138,7 +138,7 @@ Sample HiHat(bool open) {
         const double t = i / rate;
         s.wave.push_back(soften.low_pass(air.high_pass(noise.next())) * std::exp(-t / decay));
     }
-    FadeTail(s.wave, rate, 0.01);
+    fade_tail(s.wave, rate, 0.01);
     return s;
 }
 
@@ -149,7 +149,7 @@ Sample HiHat(bool open) {
 // phase within the period and `settle`, which falls from 1 to 0 over the
 // attack and stays 0 after it.
 template <typename Voice>
-Sample Periodic(const std::string& name, int period, int attack_periods, int loop_periods, Voice voice) {
+Sample periodic(const std::string& name, int period, int attack_periods, int loop_periods, Voice voice) {
     Sample s{name, {}, static_cast<std::uint32_t>(std::lround(period * kMiddleC))};
     const int attack = period * attack_periods;
     const int total = attack + period * loop_periods;
@@ -165,8 +165,8 @@ Sample Periodic(const std::string& name, int period, int attack_periods, int loo
 // A plucked bass: twelve harmonics, the upper ones dying away first. The
 // phase starts half a period in, where the saw-like wave crosses zero on
 // its gentle slope rather than on its edge, so notes start without a click.
-Sample Bass() {
-    return Periodic("Bass", 256, 40, 4, [](double theta, double settle) {
+Sample bass() {
+    return periodic("Bass", 256, 40, 4, [](double theta, double settle) {
         double x = 0;
         for (int h = 1; h <= 12; ++h) {
             const double sustain = std::exp(-(h - 1) * 0.5);
@@ -178,8 +178,8 @@ Sample Bass() {
 
 // The lead: two-operator FM, a little like an electric piano: the
 // modulation index and a faint high tine fall during the attack.
-Sample Lead() {
-    return Periodic("Lead", 64, 160, 8, [](double theta, double settle) {
+Sample lead() {
+    return periodic("Lead", 64, 160, 8, [](double theta, double settle) {
         const double index = 0.45 + 1.6 * settle;
         const double tine = 0.12 * settle * settle * std::sin(14 * theta);
         return (std::sin(theta + index * std::sin(theta)) + tine) * (0.55 + 0.45 * settle);
@@ -189,7 +189,7 @@ Sample Lead() {
 // The pad: three slightly detuned copies of a soft tone. The loop is one
 // second long at the sample's own rate, and every partial of every copy
 // makes a whole number of cycles in it, so the chorus loops without a seam.
-Sample Pad() {
+Sample pad() {
     constexpr int kLoop = 22050;
     constexpr int kCycles = 262;  // fundamental cycles per loop: about middle C
     constexpr std::array<double, 6> kPartials = {1.0, 0.38, 0.16, 0.08, 0.04, 0.02};
@@ -234,17 +234,17 @@ struct Instrument {
 // Numbered from 1 in the patterns, in this order.
 enum InstrumentNumber { kKickIns = 1, kSnareIns, kClosedHatIns, kOpenHatIns, kBassIns, kLeadIns, kPadIns };
 
-std::vector<Instrument> MakeInstruments() {
+std::vector<Instrument> make_instruments() {
     std::vector<Instrument> list;
-    list.push_back({Kick(), kContinue, 118, 0, {}, -1});
-    list.push_back({Snare(), kContinue, 100, 0, {}, -1});
+    list.push_back({kick(), kContinue, 118, 0, {}, -1});
+    list.push_back({snare(), kContinue, 100, 0, {}, -1});
     // The open hat is choked by the next hat, as a drummer's foot would.
-    list.push_back({HiHat(false), kCut, 80, 0, {}, -1});
-    list.push_back({HiHat(true), kCut, 64, 0, {}, -1});
-    list.push_back({Bass(), kNoteOff, 92, 16, {{0, 64}, {10, 54}, {40, 44}, {46, 0}}, 2});
-    list.push_back({Lead(), kNoteOff, 70, 12, {{0, 0}, {2, 64}, {16, 50}, {60, 40}, {76, 0}}, 3});
+    list.push_back({hi_hat(false), kCut, 80, 0, {}, -1});
+    list.push_back({hi_hat(true), kCut, 64, 0, {}, -1});
+    list.push_back({bass(), kNoteOff, 92, 16, {{0, 64}, {10, 54}, {40, 44}, {46, 0}}, 2});
+    list.push_back({lead(), kNoteOff, 70, 12, {{0, 0}, {2, 64}, {16, 50}, {60, 40}, {76, 0}}, 3});
     // Slow in, slow out: chords cross-fade over a second and a half.
-    list.push_back({Pad(), kNoteOff, 44, 8, {{0, 0}, {40, 64}, {100, 0}}, 1});
+    list.push_back({pad(), kNoteOff, 44, 8, {{0, 0}, {40, 64}, {100, 0}}, 1});
     return list;
 }
 
@@ -274,12 +274,12 @@ using Pattern = std::array<std::array<Cell, kChannels>, kRows>;
 
 // Rows past the pattern's end are dropped: that is where the echo of a
 // line's last notes falls.
-void Put(Pattern& p, int row, int channel, int note, int instrument, int volume = -1) {
+void put(Pattern& p, int row, int channel, int note, int instrument, int volume = -1) {
     if (row < 0 || row >= kRows) return;
     p[row][channel] = Cell{note, instrument, volume};
 }
 
-void NoteOff(Pattern& p, int row, int channel) {
+void note_off(Pattern& p, int row, int channel) {
     if (row < 0 || row >= kRows) return;
     p[row][channel] = Cell{kNoteOffValue, 0, -1};
 }
@@ -308,10 +308,10 @@ struct Note {
 };
 using Line = std::vector<Note>;
 
-void Pads(Pattern& p, const Progression& chords, int volume) {
+void pads(Pattern& p, const Progression& chords, int volume) {
     for (int bar = 0; bar < 4; ++bar) {
-        Put(p, bar * kBarRows, kPadLow, chords[bar].low, kPadIns, volume);
-        Put(p, bar * kBarRows, kPadHigh, chords[bar].high, kPadIns, volume);
+        put(p, bar * kBarRows, kPadLow, chords[bar].low, kPadIns, volume);
+        put(p, bar * kBarRows, kPadHigh, chords[bar].high, kPadIns, volume);
     }
 }
 
@@ -321,10 +321,10 @@ struct BassStep {
     int row;
     int interval;
 };
-void BassLine(Pattern& p, const Progression& chords, const std::vector<BassStep>& figure, int volume) {
+void bass_line(Pattern& p, const Progression& chords, const std::vector<BassStep>& figure, int volume) {
     for (int bar = 0; bar < 4; ++bar) {
         for (const BassStep& step : figure) {
-            Put(p, bar * kBarRows + step.row, kBass, chords[bar].root + step.interval, kBassIns, volume);
+            put(p, bar * kBarRows + step.row, kBass, chords[bar].root + step.interval, kBassIns, volume);
         }
     }
 }
@@ -333,30 +333,30 @@ const std::vector<BassStep> kHeld = {{0, 0}, {8, 0}};
 const std::vector<BassStep> kHalfTime = {{0, 0}, {10, 0}, {12, 12}};
 
 // Closed hats on every eighth, the on-beat ones a little louder.
-void Hats(Pattern& p, int first_bar, int last_bar, int loud, int soft) {
+void hats(Pattern& p, int first_bar, int last_bar, int loud, int soft) {
     for (int row = first_bar * kBarRows; row < (last_bar + 1) * kBarRows; row += 2) {
-        Put(p, row, kHat, C4, kClosedHatIns, row % 4 == 0 ? loud : soft);
+        put(p, row, kHat, C4, kClosedHatIns, row % 4 == 0 ? loud : soft);
     }
 }
 
-void GrooveDrums(Pattern& p) {
-    Hats(p, 0, 3, 30, 20);
+void groove_drums(Pattern& p) {
+    hats(p, 0, 3, 30, 20);
     for (int bar = 0; bar < 4; ++bar) {
         const int top = bar * kBarRows;
-        Put(p, top, kKick, C4, kKickIns, 56);
-        Put(p, top + 8, kKick, C4, kKickIns, 56);
+        put(p, top, kKick, C4, kKickIns, 56);
+        put(p, top + 8, kKick, C4, kKickIns, 56);
         if (bar % 2 == 1) {
-            Put(p, top + 10, kKick, C4, kKickIns, 40);
-            Put(p, top + 14, kHat, C4, kOpenHatIns, 26);
+            put(p, top + 10, kKick, C4, kKickIns, 40);
+            put(p, top + 14, kHat, C4, kOpenHatIns, 26);
         }
-        Put(p, top + 4, kSnare, C4, kSnareIns, 48);
-        Put(p, top + 12, kSnare, C4, kSnareIns, 48);
+        put(p, top + 4, kSnare, C4, kSnareIns, 48);
+        put(p, top + 12, kSnare, C4, kSnareIns, 48);
     }
 }
 
 // The melody on the lead, and the same line three rows later, quieter and
 // on the other side, as an echo.
-void Melody(Pattern& p, const Line& line, int volume) {
+void melody(Pattern& p, const Line& line, int volume) {
     int row = 0;
     for (const Note& note : line) {
         struct Voice {
@@ -364,9 +364,9 @@ void Melody(Pattern& p, const Line& line, int volume) {
         };
         for (const Voice& voice : {Voice{kLead, 0, volume}, Voice{kEcho, 3, volume * 4 / 9}}) {
             if (note.pitch == Rest) {
-                NoteOff(p, row + voice.delay, voice.channel);
+                note_off(p, row + voice.delay, voice.channel);
             } else {
-                Put(p, row + voice.delay, voice.channel, note.pitch, kLeadIns, voice.volume);
+                put(p, row + voice.delay, voice.channel, note.pitch, kLeadIns, voice.volume);
             }
         }
         row += note.rows;
@@ -412,54 +412,54 @@ struct Song {
     std::vector<int> orders;
 };
 
-Song SlowHarbour() {
+Song slow_harbour() {
     std::vector<Pattern> patterns;
 
     Pattern intro{};  // pads and a held bass; the hats come in halfway
-    Pads(intro, kVerse, 44);
-    BassLine(intro, kVerse, kHeld, 40);
-    Hats(intro, 2, 3, 18, 12);
+    pads(intro, kVerse, 44);
+    bass_line(intro, kVerse, kHeld, 40);
+    hats(intro, 2, 3, 18, 12);
     patterns.push_back(intro);
 
     Pattern groove{};  // the whole band but the melody
-    Pads(groove, kVerse, 40);
-    BassLine(groove, kVerse, kWalking, 48);
-    GrooveDrums(groove);
+    pads(groove, kVerse, 40);
+    bass_line(groove, kVerse, kWalking, 48);
+    groove_drums(groove);
     patterns.push_back(groove);
 
     Pattern theme_a = groove;
-    Melody(theme_a, kThemeA, 48);
+    melody(theme_a, kThemeA, 48);
     patterns.push_back(theme_a);
 
     Pattern theme_b = groove;
-    Melody(theme_b, kThemeB, 48);
+    melody(theme_b, kThemeB, 48);
     patterns.push_back(theme_b);
 
     Pattern bridge{};  // lighter: half-time bass, kick on the one, no snare until the lead-in
-    Pads(bridge, kBridge, 44);
-    BassLine(bridge, kBridge, kHalfTime, 44);
-    Hats(bridge, 0, 3, 22, 14);
-    for (int bar = 0; bar < 4; ++bar) Put(bridge, bar * kBarRows, kKick, C4, kKickIns, 44);
-    Put(bridge, 60, kSnare, C4, kSnareIns, 36);
-    Put(bridge, 62, kSnare, C4, kSnareIns, 44);
-    Melody(bridge, kBridgeLine, 40);
+    pads(bridge, kBridge, 44);
+    bass_line(bridge, kBridge, kHalfTime, 44);
+    hats(bridge, 0, 3, 22, 14);
+    for (int bar = 0; bar < 4; ++bar) put(bridge, bar * kBarRows, kKick, C4, kKickIns, 44);
+    put(bridge, 60, kSnare, C4, kSnareIns, 36);
+    put(bridge, 62, kSnare, C4, kSnareIns, 44);
+    melody(bridge, kBridgeLine, 40);
     patterns.push_back(bridge);
 
     Pattern ending = groove;  // theme B once more, with a snare fill into the outro
-    Melody(ending, kThemeBEnding, 48);
-    for (int row = 56; row < 64; row += 2) Put(ending, row, kHat, C4, kClosedHatIns, 16);
+    melody(ending, kThemeBEnding, 48);
+    for (int row = 56; row < 64; row += 2) put(ending, row, kHat, C4, kClosedHatIns, 16);
     for (const auto& [row, volume] : {std::pair{58, 26}, {60, 32}, {61, 36}, {62, 42}, {63, 48}}) {
-        Put(ending, row, kSnare, C4, kSnareIns, volume);
+        put(ending, row, kSnare, C4, kSnareIns, volume);
     }
     patterns.push_back(ending);
 
     Pattern outro{};  // winding down into the intro, where the loop starts again
-    Pads(outro, kVerse, 44);
-    BassLine(outro, kVerse, kHeld, 40);
-    for (int bar = 0; bar < 4; ++bar) Hats(outro, bar, bar, 24 - 5 * bar, 16 - 3 * bar);
-    Put(outro, 0, kKick, C4, kKickIns, 48);
-    Put(outro, 16, kKick, C4, kKickIns, 36);
-    Melody(outro, kOutroLine, 44);
+    pads(outro, kVerse, 44);
+    bass_line(outro, kVerse, kHeld, 40);
+    for (int bar = 0; bar < 4; ++bar) hats(outro, bar, bar, 24 - 5 * bar, 16 - 3 * bar);
+    put(outro, 0, kKick, C4, kKickIns, 48);
+    put(outro, 16, kKick, C4, kKickIns, 36);
+    melody(outro, kOutroLine, 44);
     patterns.push_back(outro);
 
     // The order list: intro, groove, theme A, theme B, bridge, theme A, theme B
@@ -500,44 +500,44 @@ const Line kLanternOutroLine = {
     {Rest, 48},
 };
 
-Song LanternSteps() {
+Song lantern_steps() {
     std::vector<Pattern> patterns;
 
     Pattern intro{};
-    Pads(intro, kLanternVerse, 42);
-    BassLine(intro, kLanternVerse, kHeld, 40);
-    Hats(intro, 1, 3, 18, 12);
+    pads(intro, kLanternVerse, 42);
+    bass_line(intro, kLanternVerse, kHeld, 40);
+    hats(intro, 1, 3, 18, 12);
     patterns.push_back(intro);
 
     Pattern groove{};
-    Pads(groove, kLanternVerse, 38);
-    BassLine(groove, kLanternVerse, kWalking, 46);
-    GrooveDrums(groove);
+    pads(groove, kLanternVerse, 38);
+    bass_line(groove, kLanternVerse, kWalking, 46);
+    groove_drums(groove);
     patterns.push_back(groove);
 
     Pattern theme_a = groove;
-    Melody(theme_a, kLanternA, 46);
+    melody(theme_a, kLanternA, 46);
     patterns.push_back(theme_a);
 
     Pattern theme_b = groove;
-    Melody(theme_b, kLanternB, 46);
+    melody(theme_b, kLanternB, 46);
     patterns.push_back(theme_b);
 
     Pattern turn{};
-    Pads(turn, kLanternTurn, 42);
-    BassLine(turn, kLanternTurn, kHalfTime, 44);
-    Hats(turn, 0, 3, 22, 14);
-    for (int bar = 0; bar < 4; ++bar) Put(turn, bar * kBarRows, kKick, C4, kKickIns, 44);
-    Put(turn, 62, kSnare, C4, kSnareIns, 40);
-    Melody(turn, kLanternTurnLine, 40);
+    pads(turn, kLanternTurn, 42);
+    bass_line(turn, kLanternTurn, kHalfTime, 44);
+    hats(turn, 0, 3, 22, 14);
+    for (int bar = 0; bar < 4; ++bar) put(turn, bar * kBarRows, kKick, C4, kKickIns, 44);
+    put(turn, 62, kSnare, C4, kSnareIns, 40);
+    melody(turn, kLanternTurnLine, 40);
     patterns.push_back(turn);
 
     Pattern outro{};
-    Pads(outro, kLanternVerse, 42);
-    BassLine(outro, kLanternVerse, kHeld, 38);
-    for (int bar = 0; bar < 4; ++bar) Hats(outro, bar, bar, 22 - 5 * bar, 14 - 3 * bar);
-    Put(outro, 0, kKick, C4, kKickIns, 46);
-    Melody(outro, kLanternOutroLine, 42);
+    pads(outro, kLanternVerse, 42);
+    bass_line(outro, kLanternVerse, kHeld, 38);
+    for (int bar = 0; bar < 4; ++bar) hats(outro, bar, bar, 22 - 5 * bar, 14 - 3 * bar);
+    put(outro, 0, kKick, C4, kKickIns, 46);
+    melody(outro, kLanternOutroLine, 42);
     patterns.push_back(outro);
 
     // Intro, groove, A, B, the turn, A, B, outro: about 65 seconds.
@@ -584,7 +584,7 @@ private:
     std::vector<std::uint8_t> data_;
 };
 
-std::vector<std::int16_t> Quantise(const std::vector<double>& wave) {
+std::vector<std::int16_t> quantise(const std::vector<double>& wave) {
     double peak = 0;
     for (double x : wave) peak = std::max(peak, std::abs(x));
     const double scale = peak > 0 ? 32000.0 / peak : 0.0;
@@ -594,7 +594,7 @@ std::vector<std::int16_t> Quantise(const std::vector<double>& wave) {
     return out;
 }
 
-void WriteEnvelope(Bytes& b, const std::vector<EnvelopePoint>& points, int sustain, int flat_level) {
+void write_envelope(Bytes& b, const std::vector<EnvelopePoint>& points, int sustain, int flat_level) {
     constexpr int kMaxPoints = 25;
     const bool on = !points.empty();
     const std::vector<EnvelopePoint> used = on ? points : std::vector<EnvelopePoint>{{0, flat_level}, {100, flat_level}};
@@ -614,7 +614,7 @@ void WriteEnvelope(Bytes& b, const std::vector<EnvelopePoint>& points, int susta
     b.u8(0);
 }
 
-void WriteInstrument(Bytes& b, const Instrument& ins, int number) {
+void write_instrument(Bytes& b, const Instrument& ins, int number) {
     b.text("IMPI", 4);
     b.text("", 12);
     b.u8(0);
@@ -641,15 +641,15 @@ void WriteInstrument(Bytes& b, const Instrument& ins, int number) {
         b.u8(note);
         b.u8(number);
     }
-    WriteEnvelope(b, ins.envelope, ins.sustain_point, 64);
-    WriteEnvelope(b, {}, -1, 0);  // panning
-    WriteEnvelope(b, {}, -1, 0);  // pitch
+    write_envelope(b, ins.envelope, ins.sustain_point, 64);
+    write_envelope(b, {}, -1, 0);  // panning
+    write_envelope(b, {}, -1, 0);  // pitch
     b.zeros(4);
 }
 
 // Writes the sample header; returns where the data pointer goes so it can
 // be filled in once the data's place is known.
-std::size_t WriteSampleHeader(Bytes& b, const Sample& s, std::size_t frames) {
+std::size_t write_sample_header(Bytes& b, const Sample& s, std::size_t frames) {
     b.text("IMPS", 4);
     b.text("", 12);
     b.u8(0);
@@ -675,7 +675,7 @@ std::size_t WriteSampleHeader(Bytes& b, const Sample& s, std::size_t frames) {
 // IT's packing: each cell says which fields follow, and a field equal to the
 // channel's previous one in the pattern (or a mask equal to the previous
 // mask) is not written again.
-void WritePattern(Bytes& b, const Pattern& pattern) {
+void write_pattern(Bytes& b, const Pattern& pattern) {
     struct Last {
         int mask = -1, note = -1, instrument = -1, volume = -1;
     };
@@ -709,7 +709,7 @@ void WritePattern(Bytes& b, const Pattern& pattern) {
     for (std::uint8_t byte : packed.data()) b.u8(byte);
 }
 
-std::vector<std::uint8_t> WriteModule(const std::vector<Instrument>& instruments, const Song& song) {
+std::vector<std::uint8_t> write_module(const std::vector<Instrument>& instruments, const Song& song) {
     const std::vector<Pattern>& patterns = song.patterns;
     Bytes b;
     const int order_count = static_cast<int>(song.orders.size()) + 1;  // with the end marker
@@ -756,18 +756,18 @@ std::vector<std::uint8_t> WriteModule(const std::vector<Instrument>& instruments
 
     for (int i = 0; i < count; ++i) {
         b.patch_u32(instrument_pointers + 4 * i, static_cast<std::uint32_t>(b.size()));
-        WriteInstrument(b, instruments[i], i + 1);
+        write_instrument(b, instruments[i], i + 1);
     }
     std::vector<std::vector<std::int16_t>> data;
     std::vector<std::size_t> data_pointers;
     for (int i = 0; i < count; ++i) {
-        data.push_back(Quantise(instruments[i].sample.wave));
+        data.push_back(quantise(instruments[i].sample.wave));
         b.patch_u32(sample_pointers + 4 * i, static_cast<std::uint32_t>(b.size()));
-        data_pointers.push_back(WriteSampleHeader(b, instruments[i].sample, data.back().size()));
+        data_pointers.push_back(write_sample_header(b, instruments[i].sample, data.back().size()));
     }
     for (int i = 0; i < pattern_count; ++i) {
         b.patch_u32(pattern_pointers + 4 * i, static_cast<std::uint32_t>(b.size()));
-        WritePattern(b, patterns[i]);
+        write_pattern(b, patterns[i]);
     }
     for (int i = 0; i < count; ++i) {
         b.patch_u32(data_pointers[i], static_cast<std::uint32_t>(b.size()));
@@ -796,7 +796,7 @@ struct Module {
 // libopenmpt numbers notes from 1 and keeps note-off as 255.
 int ReadBackNote(int note) { return note == kNoteOffValue ? 255 : note + 1; }
 
-void CheckPatterns(const Module& module, const Song& song) {
+void check_patterns(const Module& module, const Song& song) {
     const std::vector<Pattern>& patterns = song.patterns;
     openmpt_module* mod = module.get();
     if (openmpt_module_get_num_patterns(mod) != static_cast<int>(patterns.size())) {
@@ -836,7 +836,7 @@ struct Levels {
 };
 
 // Renders the song once through at 44.1 kHz with the given channels muted.
-Levels Measure(const Module& module, const std::vector<int>& audible, std::vector<float>* keep = nullptr) {
+Levels measure(const Module& module, const std::vector<int>& audible, std::vector<float>* keep = nullptr) {
     openmpt_module_ext_interface_interactive interactive{};
     if (!openmpt_module_ext_get_interface(module.ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive,
                                           sizeof interactive)) {
@@ -873,7 +873,7 @@ Levels Measure(const Module& module, const std::vector<int>& audible, std::vecto
 
 double Decibels(double x) { return x > 0 ? 20 * std::log10(x) : -999; }
 
-void WriteWav(const std::string& path, const std::vector<float>& stereo) {
+void write_wav(const std::string& path, const std::vector<float>& stereo) {
     Bytes b;
     const std::uint32_t bytes = static_cast<std::uint32_t>(stereo.size() * 2);
     b.text("RIFF", 4);
@@ -918,17 +918,17 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-        const std::vector<Instrument> instruments = MakeInstruments();
-        const Song song = song_name == "lantern" ? LanternSteps() : SlowHarbour();
-        const std::vector<std::uint8_t> file = WriteModule(instruments, song);
+        const std::vector<Instrument> instruments = make_instruments();
+        const Song song = song_name == "lantern" ? lantern_steps() : slow_harbour();
+        const std::vector<std::uint8_t> file = write_module(instruments, song);
 
         const Module module(file);
-        CheckPatterns(module, song);
+        check_patterns(module, song);
         const double seconds = openmpt_module_get_duration_seconds(module.get());
         std::vector<int> all(kChannels);
         for (int channel = 0; channel < kChannels; ++channel) all[channel] = channel;
         std::vector<float> rendered;
-        const Levels mix = Measure(module, all, wav.empty() ? nullptr : &rendered);
+        const Levels mix = measure(module, all, wav.empty() ? nullptr : &rendered);
         if (seconds < 45 || mix.peak >= 1.0 || mix.quietest_second_rms < 0.005) {
             throw std::runtime_error("the song does not play as meant: " + std::to_string(seconds) + " s, peak " +
                                      std::to_string(mix.peak) + ", quietest second RMS " +
@@ -945,12 +945,12 @@ int main(int argc, char** argv) {
             static constexpr std::array<const char*, kChannels> kNames = {"kick", "snare", "hats", "bass",
                                                                           "lead", "echo", "pad high", "pad low"};
             for (int channel = 0; channel < kChannels; ++channel) {
-                const Levels alone = Measure(module, {channel});
+                const Levels alone = measure(module, {channel});
                 std::printf("  %-8s peak %6.1f dBFS  RMS %6.1f dBFS\n", kNames[channel], Decibels(alone.peak),
                             Decibels(alone.rms));
             }
         }
-        if (!wav.empty()) WriteWav(wav, rendered);
+        if (!wav.empty()) write_wav(wav, rendered);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_music: %s\n", e.what());

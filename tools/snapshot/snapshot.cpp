@@ -63,15 +63,15 @@ std::vector<int> numbers(const std::string& text, std::string& rest) {
 }
 
 int key_of(const std::string& name) {
-    if (name == "space") return ui::keys::Space;
-    if (name == "return") return ui::keys::Return;
-    if (name == "escape") return ui::keys::Escape;
-    if (name == "up") return ui::keys::Up;
-    if (name == "down") return ui::keys::Down;
-    if (name == "pageup") return ui::keys::PageUp;
-    if (name == "pagedown") return ui::keys::PageDown;
-    if (name == "home") return ui::keys::Home;
-    if (name == "end") return ui::keys::End;
+    if (name == "space") return ui::keys::kSpace;
+    if (name == "return") return ui::keys::kReturn;
+    if (name == "escape") return ui::keys::kEscape;
+    if (name == "up") return ui::keys::kUp;
+    if (name == "down") return ui::keys::kDown;
+    if (name == "pageup") return ui::keys::kPageUp;
+    if (name == "pagedown") return ui::keys::kPageDown;
+    if (name == "home") return ui::keys::kHome;
+    if (name == "end") return ui::keys::kEnd;
     usage("unknown key '" + name + "'");
 }
 
@@ -103,7 +103,7 @@ nlohmann::ordered_json tree(const ui::TControl* c) {
     j["name"] = c->Name();
     j["class"] = c->ClassName();
     const ui::TRect r = c->FormRect();
-    j["rect"] = {r.left, r.top, r.width(), r.height()};
+    j["rect"] = {r.Left, r.Top, r.Width(), r.Height()};
     j["visible"] = c->Visible();
     j["showing"] = c->Showing();
     if (!c->Caption().empty()) j["caption"] = c->Caption();
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
         } else {
             ui::Pixels big{surface.width() * scale, surface.height() * scale, {}};
             big.argb.resize(static_cast<std::size_t>(big.width) * big.height);
-            ui::EnlargeNearest(surface, ui::TRect{0, 0, surface.width(), surface.height()}, scale, big.argb.data(),
+            ui::enlarge_nearest(surface, ui::TRect{0, 0, surface.width(), surface.height()}, scale, big.argb.data(),
                                big.width);
             write_png(out, big);
         }

@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kComposeVariable = "XCOMPOSEFILE";
 constexpr const char* kOpener = "xdg-open";
 
-// Set once by SkipComposeTable, before any other thread exists.
+// Set once by skip_compose_table, before any other thread exists.
 bool compose_skipped = false;
 std::optional<std::string> users_compose_file;
 
@@ -33,7 +33,7 @@ std::optional<std::string> users_compose_file;
 // and a web address is never handed to whatever happens to lie there.
 // Only a regular file that may be run is the opener: a folder or a plain
 // file of that name is passed over, as the shell's own search does.
-std::string FindOnPath(const char* program) {
+std::string find_on_path(const char* program) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
@@ -56,7 +56,7 @@ std::string FindOnPath(const char* program) {
 // all of ours are: SDL's disk audio output, for one, opens its file without
 // the mark, and a browser started from the opener would hold it open for as
 // long as it runs. Nothing here starts another program that needs any.
-void KeepDescriptorsFromChildren() {
+void keep_descriptors_from_children() {
 #if defined(__linux__)
     if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
     // Kernels before 5.11: one by one.
@@ -71,21 +71,21 @@ void KeepDescriptorsFromChildren() {
 #endif
 }
 
-bool IsVariable(const char* entry, const char* name) {
+bool is_variable(const char* entry, const char* name) {
     const std::size_t length = std::strlen(name);
     return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
 }
 
 }  // namespace
 
-void SkipComposeTable() {
+void skip_compose_table() {
     if (compose_skipped) return;
     if (const char* own = std::getenv(kComposeVariable)) users_compose_file = own;
     compose_skipped = ::setenv(kComposeVariable, "/dev/null", 1) == 0;
 }
 
-bool OpenWithDesktop(const std::string& url) {
-    const std::string opener = FindOnPath(kOpener);
+bool open_with_desktop(const std::string& url) {
+    const std::string opener = find_on_path(kOpener);
     if (opener.empty()) return false;
 
     // Everything the child needs is made before it exists: between fork
@@ -96,8 +96,8 @@ bool OpenWithDesktop(const std::string& url) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         // As SDL's own opener does: a preloaded library meant for this
         // program (a game overlay, say) has no business in a browser.
-        if (IsVariable(*entry, "LD_PRELOAD")) continue;
-        if (compose_skipped && IsVariable(*entry, kComposeVariable)) continue;
+        if (is_variable(*entry, "LD_PRELOAD")) continue;
+        if (compose_skipped && is_variable(*entry, kComposeVariable)) continue;
         env.push_back(*entry);
     }
     if (compose_skipped && users_compose_file) {
@@ -109,7 +109,7 @@ bool OpenWithDesktop(const std::string& url) {
     std::string name = kOpener;
     char* argv[] = {name.data(), argument.data(), nullptr};
 
-    KeepDescriptorsFromChildren();
+    keep_descriptors_from_children();
     // Started from a child that ends at once, the opener is adopted by init
     // and never left for this program to reap.
     const pid_t child = ::fork();

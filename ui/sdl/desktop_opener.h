@@ -13,11 +13,11 @@ namespace ui::sdl {
 // a UTF-8 locale, a sixth of an SDL window's start-up time): an empty table
 // is named instead. Call first in main, before any thread starts, since the
 // environment is not safe to change while others may read it.
-void SkipComposeTable();
+void skip_compose_table();
 
 // Hands `url` to xdg-open as its only argument, with the user's own
 // environment, and without waiting for it; no shell is involved. False when
 // the opener could not be started.
-bool OpenWithDesktop(const std::string& url);
+bool open_with_desktop(const std::string& url);
 
 }  // namespace ui::sdl

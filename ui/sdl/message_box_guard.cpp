@@ -21,7 +21,7 @@ pid_t guarding_parent = 0;
 // Runs in every child forked while a box may be up, before fork returns
 // there. The parent may already be gone by then; the death signal would
 // then never come.
-void InForkedChild() {
+void in_forked_child() {
     if (!guarding.load()) return;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != guarding_parent) ::_exit(0);
@@ -30,7 +30,7 @@ void InForkedChild() {
 }  // namespace
 
 MessageBoxGuard::MessageBoxGuard() {
-    static const int registered = ::pthread_atfork(nullptr, nullptr, InForkedChild);
+    static const int registered = ::pthread_atfork(nullptr, nullptr, in_forked_child);
     (void)registered;
     guarding_parent = ::getpid();
     guarding.store(true);

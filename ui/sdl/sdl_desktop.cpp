@@ -13,22 +13,22 @@
 
 namespace ui::sdl {
 
-void SdlPlatform::SetCursor(TCursor cursor) {
+void SdlPlatform::set_cursor(TCursor cursor) {
     const int index = cursor == TCursor::crHandPoint ? 1 : 0;
     if (!cursors_[index])
         cursors_[index] = SDL_CreateSystemCursor(index == 1 ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
     if (cursors_[index]) SDL_SetCursor(cursors_[index]);
 }
 
-void SdlPlatform::OpenURL(const std::string& url) {
+void SdlPlatform::open_url(const std::string& url) {
 #if defined(_WIN32)
-    OpenHttpsWithShell(url);
+    open_https_with_shell(url);
 #else
-    if (!OpenWithDesktop(url)) std::fprintf(stderr, "InfoFile: cannot hand %s to xdg-open\n", url.c_str());
+    if (!open_with_desktop(url)) std::fprintf(stderr, "InfoFile: cannot hand %s to xdg-open\n", url.c_str());
 #endif
 }
 
-void SdlPlatform::MessageBox(const std::string& title, const std::string& text) {
+void SdlPlatform::message_box(const std::string& title, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     // The box knows nothing of quit requests: one that comes meanwhile
     // is carried out without it, and the box goes with the program.

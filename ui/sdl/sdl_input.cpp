@@ -12,15 +12,15 @@ namespace {
 
 int key_code(SDL_Keycode sym) {
     switch (sym) {
-        case SDLK_SPACE: return keys::Space;
-        case SDLK_ESCAPE: return keys::Escape;
-        case SDLK_RETURN: return keys::Return;
-        case SDLK_UP: return keys::Up;
-        case SDLK_DOWN: return keys::Down;
-        case SDLK_PAGEUP: return keys::PageUp;
-        case SDLK_PAGEDOWN: return keys::PageDown;
-        case SDLK_HOME: return keys::Home;
-        case SDLK_END: return keys::End;
+        case SDLK_SPACE: return keys::kSpace;
+        case SDLK_ESCAPE: return keys::kEscape;
+        case SDLK_RETURN: return keys::kReturn;
+        case SDLK_UP: return keys::kUp;
+        case SDLK_DOWN: return keys::kDown;
+        case SDLK_PAGEUP: return keys::kPageUp;
+        case SDLK_PAGEDOWN: return keys::kPageDown;
+        case SDLK_HOME: return keys::kHome;
+        case SDLK_END: return keys::kEnd;
         default: return 0x10000 | (sym & 0xFFFF);
     }
 }
@@ -37,15 +37,15 @@ bool button_of(Uint8 b, TMouseButton& out) {
 TShiftState modifiers() {
     TShiftState s;
     const SDL_Keymod m = SDL_GetModState();
-    if (m & KMOD_SHIFT) s.bits |= TShiftState::Shift;
-    if (m & KMOD_CTRL) s.bits |= TShiftState::Ctrl;
-    if (m & KMOD_ALT) s.bits |= TShiftState::Alt;
+    if (m & KMOD_SHIFT) s.Bits |= TShiftState::Shift;
+    if (m & KMOD_CTRL) s.Bits |= TShiftState::Ctrl;
+    if (m & KMOD_ALT) s.Bits |= TShiftState::Alt;
     return s;
 }
 
 }  // namespace
 
-bool SdlPlatform::WaitEvent(InputEvent& out, int timeout_ms) {
+bool SdlPlatform::wait_event(InputEvent& out, int timeout_ms) {
     const Uint64 start = SDL_GetTicks64();
     for (;;) {
         SDL_Event e;
@@ -67,19 +67,19 @@ bool SdlPlatform::WaitEvent(InputEvent& out, int timeout_ms) {
 
 // SDL's queue wakes its wait from any thread, with no gap between its
 // look at the queue and the wait.
-void SdlPlatform::Wake() {
+void SdlPlatform::wake() {
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
 }
 
-std::uint64_t SdlPlatform::NowMs() { return SDL_GetTicks64(); }
+std::uint64_t SdlPlatform::now_ms() { return SDL_GetTicks64(); }
 
 // Device pixels to logical ones; remembers where in its square the
 // pointer is, for exact drags.
 void SdlPlatform::pointer(int device_x, int device_y, InputEvent& out) {
-    out.x = ToLogical(device_x, scale_);
-    out.y = ToLogical(device_y, scale_);
+    out.x = to_logical(device_x, scale_);
+    out.y = to_logical(device_y, scale_);
     last_remainder_ = {device_x - out.x * scale_, device_y - out.y * scale_};
 }
 
@@ -93,7 +93,7 @@ bool SdlPlatform::translate(const SDL_Event& e, InputEvent& out) {
         case SDL_SYSWMEVENT:
             // While a button is held the program may be dragging its own
             // window: take every motion as the server reported it.
-            if (int x = 0, y = 0; x11_ && buttons_ != 0 && RawPointerMotion(e.syswm.msg, &x, &y)) {
+            if (int x = 0, y = 0; x11_ && buttons_ != 0 && raw_pointer_motion(e.syswm.msg, &x, &y)) {
                 out.kind = K::MouseMove;
                 pointer(x, y, out);
                 return true;

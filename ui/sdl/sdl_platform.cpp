@@ -23,7 +23,7 @@ namespace {
 
 // SDL falls back to a headless driver, silently, when it cannot reach any
 // display; say which one it could not reach, if one was named.
-std::string UnreachableDisplayMessage() {
+std::string unreachable_display_message() {
     std::string named;
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(variable);
@@ -45,8 +45,8 @@ bool avoid_broken_wayland() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool free_choice = !(asked && *asked);
     if (!free_choice && !std::strstr(asked, "wayland")) return false;
-    if (ProbeWayland() != WaylandProbe::NotCompositor) return false;
-    if (!free_choice) throw Exception(UnreachableDisplayMessage());
+    if (probe_wayland() != WaylandProbe::NotCompositor) return false;
+    if (!free_choice) throw Exception(unreachable_display_message());
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     return true;
 #endif
@@ -72,11 +72,11 @@ SdlPlatform::SdlPlatform() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 #endif
 #if defined(INFOFILE_X11)
-    IgnoreStaleWakeupErrors();
+    ignore_stale_wakeup_errors();
 #endif
     const bool no_wayland = avoid_broken_wayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (no_wayland) throw Exception(UnreachableDisplayMessage());
+        if (no_wayland) throw Exception(unreachable_display_message());
         throw Exception(std::string("cannot open a window: ") + SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -84,7 +84,7 @@ SdlPlatform::SdlPlatform() {
     const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (headless && !(asked && *asked)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw Exception(UnreachableDisplayMessage());
+        throw Exception(unreachable_display_message());
     }
     choose_framebuffer(driver ? driver : "");
     wayland_ = driver && std::strcmp(driver, "wayland") == 0;
@@ -96,31 +96,31 @@ SdlPlatform::SdlPlatform() {
 }
 
 SdlPlatform::~SdlPlatform() {
-    DestroyWindow();
+    destroy_window();
     for (SDL_Cursor* c : cursors_)
         if (c) SDL_FreeCursor(c);
 #if defined(INFOFILE_X11)
     // Closing SDL's connections to a server that is gone ends the process
     // in Xlib with code 1; the process is ending anyway.
-    if (DisplayLost()) return;
+    if (display_lost()) return;
 #endif
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 #if defined(INFOFILE_X11)
-    RestoreXErrorHandler();
+    restore_x_error_handler();
 #endif
 }
 
-std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<SdlPlatform>(); }
+std::unique_ptr<Platform> create_platform() { return std::make_unique<SdlPlatform>(); }
 
-void PrepareDisplay() {
+void prepare_display() {
 #if defined(INFOFILE_X11)
-    WatchForDisplayLoss();
+    watch_for_display_loss();
 #endif
 #if !defined(_WIN32)
-    SkipComposeTable();
+    skip_compose_table();
 #endif
 #if defined(INFOFILE_X11)
-    AskXftDpiEarly();
+    ask_xft_dpi_early();
 #endif
 }
 

@@ -30,18 +30,18 @@ public:
     SdlPlatform();
     ~SdlPlatform() override;
 
-    void CreateWindow(const WindowSpec& spec) override;
-    void DestroyWindow() override;
-    bool Present(Surface& surface, const std::vector<TRect>& areas) override;
-    bool WaitEvent(InputEvent& out, int timeout_ms) override;
-    void Wake() override;
-    std::uint64_t NowMs() override;
-    void SetCursor(TCursor cursor) override;
-    TPoint WindowPosition() override;
-    bool MoveWindow(int left, int top) override;
-    void SetDragArea(std::function<bool(int, int)> is_drag_area) override;
-    void OpenURL(const std::string& url) override;
-    void MessageBox(const std::string& title, const std::string& text) override;
+    void create_window(const WindowSpec& spec) override;
+    void destroy_window() override;
+    bool present(Surface& surface, const std::vector<TRect>& areas) override;
+    bool wait_event(InputEvent& out, int timeout_ms) override;
+    void wake() override;
+    std::uint64_t now_ms() override;
+    void set_cursor(TCursor cursor) override;
+    TPoint window_position() override;
+    bool move_window(int left, int top) override;
+    void set_drag_area(std::function<bool(int, int)> is_drag_area) override;
+    void open_url(const std::string& url) override;
+    void message_box(const std::string& title, const std::string& text) override;
 
 private:
     // --- the window (sdl_window.cpp)

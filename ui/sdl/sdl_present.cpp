@@ -1,4 +1,4 @@
-// How a frame reaches the screen. Present makes one decision
+// How a frame reaches the screen. present() makes one decision
 // (choose_frame_path) between two ways:
 //  - the window's own memory: the form's surface lives in the window
 //    surface, so painting is presenting and only the changed areas are
@@ -50,8 +50,8 @@ bool can_lend(const Surface& surface, const SDL_Surface& window_pixels) {
 std::vector<SDL_Rect> within(const Surface& surface, const std::vector<TRect>& areas) {
     std::vector<SDL_Rect> rects;
     for (const TRect& asked : areas) {
-        const TRect a = asked.intersect(TRect{0, 0, surface.width(), surface.height()});
-        if (!a.empty()) rects.push_back(SDL_Rect{a.left, a.top, a.width(), a.height()});
+        const TRect a = asked.Intersect(TRect{0, 0, surface.width(), surface.height()});
+        if (!a.IsEmpty()) rects.push_back(SDL_Rect{a.Left, a.Top, a.Width(), a.Height()});
     }
     return rects;
 }
@@ -82,16 +82,16 @@ std::vector<SDL_Rect> copy_scaled(const Surface& surface, const std::vector<TRec
     const int bytes = dst->format->BytesPerPixel;
     if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
     for (const TRect& asked : areas) {
-        const TRect a = asked.intersect(fits);
-        if (a.empty()) continue;
-        const SDL_Rect d{a.left * scale, a.top * scale, a.width() * scale, a.height() * scale};
+        const TRect a = asked.Intersect(fits);
+        if (a.IsEmpty()) continue;
+        const SDL_Rect d{a.Left * scale, a.Top * scale, a.Width() * scale, a.Height() * scale};
         auto* dst_row = static_cast<std::uint8_t*>(dst->pixels) + d.y * dst->pitch + d.x * bytes;
         if (scale == 1) {
-            put_pixels(d.w, d.h, surface.row(a.top) + a.left, surface.width() * 4, dst->format->format, dst_row,
+            put_pixels(d.w, d.h, surface.row(a.Top) + a.Left, surface.width() * 4, dst->format->format, dst_row,
                        dst->pitch);
         } else {
             scratch.resize(static_cast<std::size_t>(d.w) * d.h);
-            EnlargeNearest(surface, a, scale, scratch.data(), d.w);
+            enlarge_nearest(surface, a, scale, scratch.data(), d.w);
             put_pixels(d.w, d.h, scratch.data(), d.w * 4, dst->format->format, dst_row, dst->pitch);
         }
         rects.push_back(d);
@@ -121,13 +121,13 @@ FramePath choose_frame_path(const Surface& surface, const SDL_Surface* window_pi
     return FramePath::Copy;
 }
 
-bool SdlPlatform::Present(Surface& surface, const std::vector<TRect>& areas) {
+bool SdlPlatform::present(Surface& surface, const std::vector<TRect>& areas) {
     last_ = &surface;
     if (surface.width() <= 0 || surface.height() <= 0) return true;
     // A window whose size changed gets a new surface from SDL on the
     // next call, which frees the one the form paints into: its pixels
     // move out first.
-    if (surface.lent() && window_size() != lent_size_) surface.Keep();
+    if (surface.lent() && window_size() != lent_size_) surface.keep();
     SDL_Surface* window_pixels = window_surface();
     switch (choose_frame_path(surface, window_pixels)) {
         case FramePath::WindowMemory: return present_in_window_memory(surface, *window_pixels, areas);
@@ -142,14 +142,14 @@ bool SdlPlatform::present_in_window_memory(Surface& surface, const SDL_Surface& 
     // memory: from then on it paints there, with no copy per frame and no
     // second 2 MB.
     if (!surface.lent()) {
-        surface.Lend(static_cast<std::uint32_t*>(window_pixels.pixels), window_pixels.pitch / 4);
+        surface.lend(static_cast<std::uint32_t*>(window_pixels.pixels), window_pixels.pitch / 4);
         lent_size_ = window_size();
         SDL_UpdateWindowSurface(window_);
         return true;
     }
     // Replaced all the same: what the form painted went with it.
     if (surface.row(0) != window_pixels.pixels) {
-        surface.Lose();
+        surface.lose();
         return false;
     }
     const std::vector<SDL_Rect> rects = within(surface, areas);
@@ -163,17 +163,17 @@ void SdlPlatform::present_copy(const Surface& surface, SDL_Surface* window_pixel
     // each pixel into the display's own masks.
     if (!window_pixels) {
         for (const TRect& a0 : areas) {
-            const TRect a = a0.intersect(TRect{0, 0, surface.width(), surface.height()});
-            if (a.empty()) continue;
+            const TRect a = a0.Intersect(TRect{0, 0, surface.width(), surface.height()});
+            if (a.IsEmpty()) continue;
             if (scale_ == 1) {
-                x11_present_->Put(surface.row(0), surface.width(), a.left, a.top, a.width(), a.height());
+                x11_present_->put(surface.row(0), surface.width(), a.Left, a.Top, a.Width(), a.Height());
                 continue;
             }
             const int stride = surface.width() * scale_;
             scratch_.resize(static_cast<std::size_t>(stride) * surface.height() * scale_);
-            EnlargeNearest(surface, a, scale_, scratch_.data() + a.top * scale_ * stride + a.left * scale_, stride);
-            x11_present_->Put(scratch_.data(), stride, a.left * scale_, a.top * scale_, a.width() * scale_,
-                              a.height() * scale_);
+            enlarge_nearest(surface, a, scale_, scratch_.data() + a.Top * scale_ * stride + a.Left * scale_, stride);
+            x11_present_->put(scratch_.data(), stride, a.Left * scale_, a.Top * scale_, a.Width() * scale_,
+                              a.Height() * scale_);
         }
         return;
     }
@@ -187,7 +187,7 @@ void SdlPlatform::present_copy(const Surface& surface, SDL_Surface* window_pixel
 }
 
 bool SdlPlatform::present_last_again() {
-    return !last_ || Present(*last_, {TRect{0, 0, last_->width(), last_->height()}});
+    return !last_ || present(*last_, {TRect{0, 0, last_->width(), last_->height()}});
 }
 
 // Where the frames go: the window surface, or null when they are drawn
@@ -202,7 +202,7 @@ SDL_Surface* SdlPlatform::window_surface() {
     const std::string why = SDL_GetError();
 #if defined(INFOFILE_X11)
     // A display depth SDL has no pixel format for: draw through Xlib.
-    if (x11_ && (x11_present_ = X11Presenter::Create(window_))) return nullptr;
+    if (x11_ && (x11_present_ = X11Presenter::create(window_))) return nullptr;
 #endif
     throw Exception(std::string("cannot draw into the window (video driver ") + SDL_GetCurrentVideoDriver() +
                     "): " + (why.empty() ? "the driver gives the window no surface" : why));

@@ -16,7 +16,7 @@ ScaleHints SdlPlatform::scale_hints(int display) const {
 #if defined(INFOFILE_X11)
     if (x11_) {
         if (const char* v = std::getenv("GDK_SCALE")) hints.gdk_scale = v;
-        hints.dpi = XftDpi();
+        hints.dpi = xft_dpi();
     }
 #endif
 #if defined(_WIN32)
@@ -39,10 +39,10 @@ void SdlPlatform::follow_display() {
     const int display = SDL_GetWindowDisplayIndex(window_);
     if (display < 0 || display == display_) return;
     display_ = display;
-    const int scale = ChooseScale(scale_hints(display), logical_.x, logical_.y).scale;
+    const int scale = choose_scale(scale_hints(display), logical_.X, logical_.Y).scale;
     if (scale == scale_) return;
     scale_ = scale;
-    SDL_SetWindowSize(window_, logical_.x * scale_, logical_.y * scale_);
+    SDL_SetWindowSize(window_, logical_.X * scale_, logical_.Y * scale_);
     present_last_again();
 }
 #endif

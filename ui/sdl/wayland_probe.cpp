@@ -28,7 +28,7 @@ void put_message(std::uint32_t* words, std::uint32_t object, std::uint32_t opcod
 
 }  // namespace
 
-WaylandProbe ProbeWayland() {
+WaylandProbe probe_wayland() {
     if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) return WaylandProbe::Compositor;
     const char* named = std::getenv("WAYLAND_DISPLAY");
     const std::string name = named && *named ? named : "wayland-0";

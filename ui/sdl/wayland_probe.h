@@ -17,6 +17,6 @@ enum class WaylandProbe {
 // sends the opening requests of every client (the registry, then a sync)
 // and judges the first reply. A socket handed over in $WAYLAND_SOCKET is
 // not touched (only one connection can use it): Compositor.
-WaylandProbe ProbeWayland();
+WaylandProbe probe_wayland();
 
 }  // namespace ui::sdl

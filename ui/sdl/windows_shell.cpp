@@ -9,7 +9,7 @@
 
 namespace ui::sdl {
 
-bool IsHttpsAddress(const std::string& url) {
+bool is_https_address(const std::string& url) {
     static const std::string kScheme = "https://";
     if (url.size() <= kScheme.size()) return false;
     for (std::size_t i = 0; i < kScheme.size(); ++i)
@@ -21,8 +21,8 @@ bool IsHttpsAddress(const std::string& url) {
     return true;
 }
 
-bool OpenHttpsWithShell(const std::string& url) {
-    if (!IsHttpsAddress(url)) return false;
+bool open_https_with_shell(const std::string& url) {
+    if (!is_https_address(url)) return false;
 #if defined(_WIN32)
     // ShellExecute answers a number above 32 when it worked.
     const auto result = reinterpret_cast<INT_PTR>(

@@ -13,7 +13,7 @@ namespace ui::sdl {
 namespace {
 
 XErrorHandler previous_handler = nullptr;
-std::atomic<bool> display_lost{false};
+std::atomic<bool> display_gone{false};
 
 int ignore_stale_wakeups(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
@@ -28,28 +28,28 @@ int ignore_stale_wakeups(Display* display, XErrorEvent* error) {
 // it goes no further: the quit request's watcher frees the music, closes
 // the output and ends the program at once.
 int on_display_lost(Display*) {
-    if (!display_lost.exchange(true)) {
+    if (!display_gone.exchange(true)) {
         static const char message[] = "InfoFile: the connection to the display was lost\n";
         (void)!::write(2, message, sizeof message - 1);
     }
-    quit::Stranded();
+    quit::stranded();
 }
 
 }  // namespace
 
-void WatchForDisplayLoss() { XSetIOErrorHandler(on_display_lost); }
+void watch_for_display_loss() { XSetIOErrorHandler(on_display_lost); }
 
-void IgnoreStaleWakeupErrors() {
+void ignore_stale_wakeup_errors() {
     if (previous_handler) return;
     previous_handler = XSetErrorHandler(ignore_stale_wakeups);
 }
 
-void RestoreXErrorHandler() {
+void restore_x_error_handler() {
     if (!previous_handler) return;
     XSetErrorHandler(previous_handler);
     previous_handler = nullptr;
 }
 
-bool DisplayLost() { return display_lost.load(); }
+bool display_lost() { return display_gone.load(); }
 
 }  // namespace ui::sdl

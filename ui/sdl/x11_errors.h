@@ -14,8 +14,8 @@ namespace ui::sdl {
 // is ignored; every other X error goes to the handler that was there before.
 // Call before SDL opens its display, so SDL's own handlers pass errors on to
 // this one, and restore the earlier handler once SDL has closed it again.
-void IgnoreStaleWakeupErrors();
-void RestoreXErrorHandler();
+void ignore_stale_wakeup_errors();
+void restore_x_error_handler();
 
 // Xlib ends the process with code 1 when a connection to the server breaks
 // (the server ended, the session was closed), from whichever thread found
@@ -23,11 +23,11 @@ void RestoreXErrorHandler();
 // any connection is told once and becomes the program's quit request
 // (ui/quit.h), carried out at once: the music freed, the sound output
 // closed, exit code 0.
-void WatchForDisplayLoss();
+void watch_for_display_loss();
 
 // True once the server has gone: nothing may be sent to it any more, not
 // even SDL's own goodbyes on its second connection, which would end the
 // process with code 1 after all.
-bool DisplayLost();
+bool display_lost();
 
 }  // namespace ui::sdl

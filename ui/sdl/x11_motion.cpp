@@ -5,7 +5,7 @@
 
 namespace ui::sdl {
 
-bool RawPointerMotion(const SDL_SysWMmsg* message, int* x, int* y) {
+bool raw_pointer_motion(const SDL_SysWMmsg* message, int* x, int* y) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return false;
     const XEvent& event = message->msg.x11.event;

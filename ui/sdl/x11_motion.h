@@ -11,6 +11,6 @@ namespace ui::sdl {
 // the program drags its own window that is exactly what every step looks
 // like after the window has followed the previous one, so drags read the
 // server's events instead. False for anything that is not a motion event.
-bool RawPointerMotion(const SDL_SysWMmsg* message, int* x, int* y);
+bool raw_pointer_motion(const SDL_SysWMmsg* message, int* x, int* y);
 
 }  // namespace ui::sdl

@@ -53,7 +53,7 @@ struct X11Presenter::State {
     Channel red{0}, green{0}, blue{0};
 };
 
-std::unique_ptr<X11Presenter> X11Presenter::Create(SDL_Window* window) {
+std::unique_ptr<X11Presenter> X11Presenter::create(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
@@ -94,7 +94,7 @@ X11Presenter::~X11Presenter() {
     XDestroyImage(state_->image);  // frees the pixels too
 }
 
-void X11Presenter::Put(const std::uint32_t* argb, int stride, int left, int top, int width, int height) {
+void X11Presenter::put(const std::uint32_t* argb, int stride, int left, int top, int width, int height) {
     State& s = *state_;
     if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > s.image->width ||
         top + height > s.image->height)
@@ -114,10 +114,10 @@ void X11Presenter::Put(const std::uint32_t* argb, int stride, int left, int top,
 #else  // SDL without X11
 
 struct X11Presenter::State {};
-std::unique_ptr<X11Presenter> X11Presenter::Create(SDL_Window*) { return nullptr; }
+std::unique_ptr<X11Presenter> X11Presenter::create(SDL_Window*) { return nullptr; }
 X11Presenter::X11Presenter(std::unique_ptr<State> state) : state_(std::move(state)) {}
 X11Presenter::~X11Presenter() = default;
-void X11Presenter::Put(const std::uint32_t*, int, int, int, int, int) {}
+void X11Presenter::put(const std::uint32_t*, int, int, int, int, int) {}
 
 #endif
 

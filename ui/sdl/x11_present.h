@@ -17,12 +17,12 @@ class X11Presenter {
 public:
     // Null unless `window` is an X11 window on a TrueColor or DirectColor
     // visual.
-    static std::unique_ptr<X11Presenter> Create(SDL_Window* window);
+    static std::unique_ptr<X11Presenter> create(SDL_Window* window);
     ~X11Presenter();
 
     // Copies the rectangle (left, top, width, height) of an ARGB image whose
     // rows are `stride` pixels apart to the same place in the window.
-    void Put(const std::uint32_t* argb, int stride, int left, int top, int width, int height);
+    void put(const std::uint32_t* argb, int stride, int left, int top, int width, int height);
 
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;

@@ -12,7 +12,7 @@
 namespace ui::sdl {
 namespace {
 
-double ReadXftDpi() {
+double read_xft_dpi() {
     // A connection of our own: SDL's is only reachable through a window, and
     // the window's size depends on the answer.
     Display* display = XOpenDisplay(nullptr);
@@ -40,7 +40,7 @@ std::future<double> early_answer;
 
 }  // namespace
 
-void AskXftDpiEarly() {
+void ask_xft_dpi_early() {
     // Only where SDL will use X11: elsewhere (Wayland) a connection could
     // even start an X server on demand for nothing.
     const char* display = std::getenv("DISPLAY");
@@ -52,18 +52,18 @@ void AskXftDpiEarly() {
     std::lock_guard<std::mutex> lock(early_mutex);
     if (early_answer.valid()) return;
     try {
-        early_answer = std::async(std::launch::async, ReadXftDpi);
+        early_answer = std::async(std::launch::async, read_xft_dpi);
     } catch (const std::system_error&) {
         // No thread to spare: the question is asked when the window is made.
     }
 }
 
-double XftDpi() {
+double xft_dpi() {
     {
         std::lock_guard<std::mutex> lock(early_mutex);
         if (early_answer.valid()) return early_answer.get();
     }
-    return ReadXftDpi();
+    return read_xft_dpi();
 }
 
 }  // namespace ui::sdl
