@@ -1,6 +1,7 @@
 // The window system, joined late: the application and its form are built
 // while the sound library starts, before there is any display connection,
-// and the real backend is attached once the sound output is open.
+// and the real backend is attached when the display opens (before the sound
+// output does), or, when an error came first, to show its message.
 #pragma once
 
 #include <cstdio>

@@ -23,8 +23,9 @@ Pixels decode_png(const unsigned char* data, std::size_t size, const std::string
 // Finds an embedded file (a picture) by name.
 using AssetLookup = std::function<bool(std::string_view name, const unsigned char** data, std::size_t* size)>;
 
-// Decodes an embedded picture by its file name's extension (.jpg, .png).
-// Throws ui::Exception when the program has no such picture.
+// Decodes an embedded picture by its file name's extension (.jpg or .jpeg,
+// .png). Throws ui::Exception when the program has no such picture, its
+// name has another extension, or it does not decode.
 Pixels load_picture(std::string_view name, const AssetLookup& assets);
 
 }  // namespace ui

@@ -50,7 +50,10 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Creates and shows the window, centred on the desktop, without a system frame.
+    // Creates and shows the window without a system frame, centred in the
+    // desktop's work area where it fits, else against its left or top edge
+    // (place_window); on Wayland and the headless drivers the placing is
+    // left to SDL and the window system.
     virtual void create_window(const WindowSpec& spec) = 0;
     virtual void destroy_window() = 0;
     // Puts the finished pixels of the given areas on screen. Where the

@@ -28,7 +28,7 @@ void request();
 bool requested();
 
 // The normal shutdown, for the watcher to run itself when the main thread
-// cannot. Shutdown is safe to call more than once and from any thread:
+// cannot. shutdown() is safe to call more than once and from any thread:
 // only the first call after set_shutdown runs it, and a second waits for
 // the first to be done.
 void set_shutdown(std::function<void()> shutdown);

@@ -42,7 +42,7 @@ ScaleChoice choose_scale(const ScaleHints& hints, int width, int height);
 TPoint place_window(const TRect& work_area, int width, int height);
 
 // Writes the area of src, each pixel enlarged to scale x scale, to dst: a
-// buffer of area.width() * scale by area.height() * scale pixels whose rows
+// buffer of area.Width() * scale by area.Height() * scale pixels whose rows
 // are dst_stride pixels apart.
 void enlarge_nearest(const Surface& src, const TRect& area, int scale, std::uint32_t* dst, int dst_stride);
 

@@ -42,7 +42,7 @@ public:
     // The lent memory is already gone: memory of its own, with nothing
     // painted in it yet.
     void lose();
-    // Keep, or where there is no memory left for the pixels, an empty
+    // keep(), or where there is no memory left for the pixels, an empty
     // surface: what is let go as the window closes must not fail.
     void keep_or_empty() noexcept;
 

@@ -58,7 +58,7 @@ bool wait_for_output(const fs::path& path, std::uintmax_t bytes) {
     return true;
 }
 
-// Whether SDL's mixing thread sleeps in the library's Mix() for want of a
+// Whether SDL's mixing thread sleeps in the library's mix() for want of a
 // song: a wait on a condition variable, which SDL's audio thread makes
 // nowhere else (playing, it sleeps between buffers as the disk driver paces
 // itself, and takes a lock only for a moment, which is a different wait).
