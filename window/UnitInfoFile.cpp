@@ -1,5 +1,7 @@
 #include "window/UnitInfoFile.h"
 
+#include <algorithm>
+
 #include "ui/exception.h"
 #include "ui/resource.h"
 
@@ -18,12 +20,15 @@ struct Section {
     ui::TFlatScrollBox* TInfofileForm::*page;
 };
 
-constexpr std::array<Section, 4> kSections{{
+constexpr std::array<Section, TInfofileForm::kSectionCount> kSections{{
     {&TInfofileForm::ConcursosButton, 0, &TInfofileForm::ConcursosScrollBox},
     {&TInfofileForm::LocalizacionButton, 2, &TInfofileForm::LocalizacionScrollBox},
     {&TInfofileForm::QueTraerButton, 6, &TInfofileForm::QueTraerScrollBox},
     {&TInfofileForm::ProgramaButton, 4, &TInfofileForm::ProgramaScrollBox},
 }};
+
+// A row left out would be a section with no button, not an error.
+static_assert(std::ranges::none_of(kSections, [](const Section& s) { return s.button == nullptr; }));
 
 constexpr std::size_t kConcursos = 0;
 constexpr std::size_t kLocalizacion = 1;
@@ -105,7 +110,7 @@ void TInfofileForm::load(std::string_view resource, const ui::AssetLookup& asset
     OnKeyDown = [this](TObject* Sender, int& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
 }
 
-std::array<ui::TFlatScrollBox*, 4> TInfofileForm::pages() const {
+std::array<ui::TFlatScrollBox*, TInfofileForm::kSectionCount> TInfofileForm::pages() const {
     return {QueTraerScrollBox, LocalizacionScrollBox, ProgramaScrollBox, ConcursosScrollBox};
 }
 

@@ -21,6 +21,9 @@ public:
     using TMouseButton = ui::TMouseButton;
     using TShiftState = ui::TShiftState;
 
+    // Sections of the brochure: each a button and the page it shows.
+    static constexpr std::size_t kSectionCount = 4;
+
     // The brochure built into the program.
     explicit TInfofileForm(ui::TComponent* Owner);
     // Any brochure's resource and pictures: for its preview and for tests.
@@ -85,8 +88,8 @@ public:
 private:
     void register_handlers();
     void load(std::string_view resource, const ui::AssetLookup& assets);
-    // The four pages, in the order the window first hides them.
-    std::array<ui::TFlatScrollBox*, 4> pages() const;
+    // The pages, in the order the window first hides them.
+    std::array<ui::TFlatScrollBox*, kSectionCount> pages() const;
     static bool longer_than_frame(const ui::TFlatScrollBox* page);
     // Gives the four buttons their images, always in the same order, the
     // section numbered lit (in the table in the .cpp) highlighted, or none.
@@ -105,7 +108,7 @@ private:
     ui::TColor highlight_color_ = 0;
 
     // One per page, in the order of pages().
-    std::array<bool, 4> scrolls_{};
+    std::array<bool, kSectionCount> scrolls_{};
 };
 
 // The application's one window.
