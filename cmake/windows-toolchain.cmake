@@ -33,5 +33,5 @@ set(PKG_CONFIG_ARGN --static)
 set(nlohmann_json_DIR /usr/share/cmake/nlohmann_json CACHE PATH "")
 
 # Tests run under Wine; CTest finds them when it runs, not at build time.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine-run.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine-test.sh)
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

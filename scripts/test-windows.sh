@@ -5,6 +5,9 @@
 # the Linux build's, the start-up contract and the installer. The 64-bit
 # build runs under Wine's 64-bit loader, the 32-bit one under its 32-bit
 # loader; both are installed first where they are missing.
+# On a machine whose kernel refuses 32-bit programs, the 32-bit build, its
+# installer and its notices are still made and checked as files, but not
+# run: the run says so in one line, and CTest lists what it did not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -24,6 +27,8 @@ cmake --build build -j"$jobs" --target infofile-snapshot >/dev/null
 unset DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-windows-test.XXXXXX")
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Test programs that Wine did not start on the first try (scripts/lib/wine-test.sh).
+export INFOFILE_WINE_NOTES=$work/wine-notes
 cleanup() {
   # Only this prefix's Wine server: other Wine sessions on the machine stay.
   wineserver -k 2>/dev/null || true
@@ -44,6 +49,22 @@ wineserver -p 2>/dev/null || true
 bash scripts/lib/wine-run.sh cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
 echo "   ready in $((SECONDS - t0)) s"
 
+# Asked once, of the 32-bit loader itself.
+runs32=ON
+rm -f build-windows/win32/ctest.skipped
+set +e
+refusal=$(bash scripts/lib/runs-32bit.sh)
+answer=$?
+set -e
+case $answer in
+  0) ;;
+  1) runs32=OFF
+     mkdir -p build-windows/win32
+     echo "this machine cannot run 32-bit programs ($refusal): the 32-bit Windows program and its installer are built and their exports checked, but not run" |
+       tee build-windows/win32/ctest.skipped ;;
+  *) echo "cannot tell whether this machine runs 32-bit programs" >&2; exit 1 ;;
+esac
+
 status=0
 run_ctest() { # folder label ctest-args...
   local dir=$1 label=$2
@@ -55,12 +76,19 @@ run_ctest() { # folder label ctest-args...
   set -e
 }
 
-for folder in win64 win32; do
-  cmake -S . -B build-windows/$folder -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/infofile-snapshot" >/dev/null
-done
+cmake -S . -B build-windows/win64 -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/infofile-snapshot" \
+  -DINFOFILE_WINDOWS_RUN=ON >/dev/null
+cmake -S . -B build-windows/win32 -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/infofile-snapshot" \
+  -DINFOFILE_WINDOWS_RUN=$runs32 >/dev/null
 run_ctest build-windows/win64 64-bit
 run_ctest build-windows/win32 32-bit
 
 summary() { grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
-echo "Windows 64-bit: $(summary build-windows/win64/ctest.log); 32-bit: $(summary build-windows/win32/ctest.log)"
+if [ -s "$INFOFILE_WINE_NOTES" ]; then
+  echo "== Test programs Wine did not start on the first try (each was run once more):"
+  cat "$INFOFILE_WINE_NOTES"
+fi
+note=
+[ $runs32 = ON ] || note=" (read, not run: $refusal)"
+echo "Windows 64-bit: $(summary build-windows/win64/ctest.log); 32-bit: $(summary build-windows/win32/ctest.log)$note"
 exit $status
