@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #if defined(__linux__)
 #  include <poll.h>
 #  include <pthread.h>
 #  include <sys/eventfd.h>
+#  include <sys/mman.h>
+#  include <sys/prctl.h>
 #  include <sys/signalfd.h>
 #  include <unistd.h>
 
@@ -33,9 +36,18 @@ constexpr std::chrono::milliseconds kServingGrace{2000};
 // already under way on another thread.
 constexpr std::chrono::milliseconds kShutdownWait{400};
 
-std::atomic<bool> request_made{false};
+// What a process forked from this one may have to tell its parent's
+// watcher: SDL's message box runs in such a child, which inherits Xlib's
+// handler for a lost connection and finds the loss there.
+struct Requests {
+    std::atomic<bool> made{false};
+    std::atomic<int> blocked{0};
+};
+Requests own_requests;
+// Memory shared with forked children once prepare() has run.
+Requests* requests = &own_requests;
+
 std::atomic<bool> main_done{false};
-std::atomic<int> blocked{0};
 
 std::mutex serving_lock;  // held while a wake runs
 std::function<void()> wake;
@@ -75,6 +87,7 @@ int signals = -1;  // signalfd: the ending signals
 sigset_t started_mask;
 std::atomic<bool> watching{false};
 pthread_t watcher;
+pid_t watched_process = 0;  // the process the watcher belongs to
 
 void nudge() {
     if (events < 0) return;
@@ -99,13 +112,13 @@ void* watch(void*) {
     Clock::time_point deadline;
     for (;;) {
         int timeout = -1;
-        if (request_made.load() && !main_done.load()) {
+        if (requests->made.load() && !main_done.load()) {
             const Clock::time_point now = Clock::now();
             if (!seen) {
                 seen = true;
                 deadline = now + (serving.load() ? kServingGrace : kStartupGrace);
             }
-            if (blocked.load() > 0) end_now();
+            if (requests->blocked.load() > 0) end_now();
             if (serving.load() && !woken) {
                 woken = true;
                 call_wake();
@@ -119,7 +132,7 @@ void* watch(void*) {
         if (::poll(watched, 2, timeout) <= 0) continue;
         if (watched[0].revents & POLLIN) {
             signalfd_siginfo info;
-            while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) request_made.store(true);
+            while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) requests->made.store(true);
         }
         if (watched[1].revents & POLLIN) {
             std::uint64_t count = 0;
@@ -145,6 +158,9 @@ void prepare() {
         sigaddset(&ending, signal);
     }
     if (::pthread_sigmask(SIG_BLOCK, &ending, &started_mask) != 0) return;
+    void* shared = ::mmap(nullptr, sizeof(Requests), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared != MAP_FAILED) requests = new (shared) Requests;
+    watched_process = ::getpid();
     signals = ::signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC);
     events = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (signals >= 0 && events >= 0 && ::pthread_atfork(nullptr, nullptr, in_forked_child) == 0) {
@@ -170,8 +186,16 @@ bool on_watcher() { return watching.load() && ::pthread_equal(::pthread_self(), 
 
 void stranded() {
     // Nothing is to be waited for: the watcher acts at once.
-    blocked.fetch_add(1);
+    requests->blocked.fetch_add(1);
     request();
+    if (watching.load() && ::getpid() != watched_process) {
+        // A child forked from the watched process (SDL's message box): the
+        // request went to its parent's watcher, through the memory and the
+        // descriptor they share, and the child goes when its parent does.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != watched_process) ::_exit(0);
+        for (;;) ::pause();
+    }
     if (!watching.load() || ::pthread_equal(::pthread_self(), watcher)) end_now();
     // Every ending signal is blocked here: only the watcher wakes it, by
     // ending the process.
@@ -179,7 +203,7 @@ void stranded() {
 }
 
 void request() {
-    request_made.store(true);
+    requests->made.store(true);
     if (watching.load()) {
         nudge();
         return;
@@ -191,11 +215,11 @@ void request() {
 }
 
 Blocked::Blocked() {
-    blocked.fetch_add(1);
+    requests->blocked.fetch_add(1);
     nudge();
 }
 
-Blocked::~Blocked() { blocked.fetch_sub(1); }
+Blocked::~Blocked() { requests->blocked.fetch_sub(1); }
 
 #else
 
@@ -208,7 +232,7 @@ void stranded() {
 }
 
 void request() {
-    request_made.store(true);
+    requests->made.store(true);
     std::unique_lock<std::mutex> lock(serving_lock, std::try_to_lock);
     if (lock.owns_lock() && serving.load() && wake) wake();
 }
@@ -218,7 +242,7 @@ Blocked::~Blocked() = default;
 
 #endif
 
-bool requested() { return request_made.load(); }
+bool requested() { return requests->made.load(); }
 
 void set_shutdown(std::function<void()> shutdown) {
     std::lock_guard<std::timed_mutex> lock(shutdown_lock);

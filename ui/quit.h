@@ -48,7 +48,10 @@ bool on_watcher();
 // otherwise end the process from under the other threads, or go on with
 // nonsense): it waits here while the watcher carries out the request at
 // once and ends the process. On the watcher itself, or where there is
-// none, the process ends here, after the normal shutdown.
+// none, the process ends here, after the normal shutdown. In a child
+// forked from the program (SDL's message box, which inherits Xlib's
+// handler for a lost display), the request is the parent's: its watcher
+// carries it out, and the child ends with its parent.
 [[noreturn]] void stranded();
 
 // While one lives, the message loop waits for input and `wake` (which must

@@ -50,6 +50,7 @@ FAULTS=(
     "no font cache yet, a run in 60 MB of address space, then a normal run|0|yes"
     "font caches left empty by another program's starved run (fc-list with 4 file descriptors)|0|yes"
     "another window activated while the down arrow is held|0|yes"
+    "error box, then X server gone|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -394,6 +395,25 @@ row_31() {
     kill -TERM "$PROGRAM_PID"
 }
 
+# SDL shows the box from a child process of its own, which inherits the
+# handler for a lost display: the child found the loss, and the program
+# waited for the child for ever.
+row_32() {
+    program_folder "$recording_library"
+    launch LD_PRELOAD="$hide_file" HIDE_FILE=sserife.fon
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    BOX_PROCESSES=$(pgrep -P "$PROGRAM_PID")
+    kill -KILL "$XS_XVFB_PID"
+}
+processes_gone() {
+    local pid
+    for pid in $BOX_PROCESSES; do
+        xs_alive "$pid" && return 1
+    done
+    return 0
+}
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -404,9 +424,13 @@ extra_checks() {
     esac
     case $row in
         6) check "$what: the library beside the program was used" grep -qx 'FSOUND_Init(44100, 32, 2)' "$CALLS" ;;
-        12 | 13 | 14) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
+        12 | 13 | 14 | 32) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
     esac
     case $row in
+        32)
+            check "$what: the box was a process of its own (got '$BOX_PROCESSES')" test -n "$BOX_PROCESSES"
+            check "$what: none of the program's processes is left" xs_retry 5 processes_gone
+            ;&
         13) check "$what: the loss was told once (got: $(grep -c "$LOST" "$STDERR"))" test "$(grep -c "$LOST" "$STDERR")" -eq 1 ;;
         14 | 15) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
         17)

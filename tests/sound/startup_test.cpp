@@ -22,16 +22,23 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/startup.h"
+#include "sound/sound_api.h"
 #include "ui/quit.h"
+#if !defined(_WIN32)
+#  include "ui/library_file.h"
+#endif
 
 #if !defined(_WIN32)
 #  include <csignal>
 
+#  include <fcntl.h>
+#  include <sys/wait.h>
 #  include <unistd.h>
 #endif
 
@@ -378,7 +385,7 @@ TEST(Startup, AnErrorOfAnyKindIsShownThenTheMusicIsFreedAndTheOutputClosed) {
 struct QuitCase {
     const char* name;
     const char* step;  // where the signal comes
-    int signal;
+    int signal;  // 0: no signal, the box's child finds the display gone
     bool stuck;  // that step then never returns
     std::vector<std::string> after;  // what the log holds before the signal comes
     std::vector<std::string> log;
@@ -406,6 +413,14 @@ void wait_for_lines(const std::string& path, const std::vector<std::string>& lin
     }
 }
 
+// Ended (a zombie that nobody reaped has ended too).
+bool process_alive(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("State:")) return line.find('Z') == std::string::npos;
+    return false;
+}
+
 void note(const std::string& path, const std::string& line) {
     if (std::FILE* f = std::fopen(path.c_str(), "a")) {
         std::fprintf(f, "%s\n", line.c_str());
@@ -416,12 +431,14 @@ void note(const std::string& path, const std::string& line) {
 TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
     const QuitCase& c = GetParam();
     const std::string log = testing::TempDir() + "quit_request_" + c.name + ".log";
+    const std::string box_log = log + ".box";
     std::remove(log.c_str());
+    std::remove(box_log.c_str());
     const std::string library = fake_library("complete");
     const auto child = [&] {
         setenv("FAKE_SOUND_LOG", log.c_str(), 1);
         // Whoever started the tests may have ignored a hang-up for them.
-        std::signal(c.signal, SIG_DFL);
+        if (c.signal != 0) std::signal(c.signal, SIG_DFL);
         ui::quit::prepare();
         const auto at = [&](const char* step) {
             return [&, step] {
@@ -453,10 +470,21 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
             ui::quit::Blocked waiting;
             wait_for_lines(log, c.after);
             note(log, std::string("box: ") + e.what());
-            ::kill(::getpid(), c.signal);
-            for (;;) ::pause();
+            if (c.signal != 0) {
+                ::kill(::getpid(), c.signal);
+                for (;;) ::pause();
+            }
+            // SDL's box on X11: a child of its own, waited for. The display
+            // goes while it is up, and the child is the one that finds it.
+            const pid_t box = ::fork();
+            if (box == 0) ui::quit::stranded();
+            note(box_log, std::to_string(box));
+            for (;;) {
+                if (::waitpid(box, nullptr, 0) == box) break;
+            }
+            note(log, "the box returned");
         };
-        if (std::string("box") == c.step) hooks.run_window = [] { throw ui::Exception("a handler failed"); };
+        if (std::string_view(c.step).starts_with("box")) hooks.run_window = [] { throw ui::Exception("a handler failed"); };
         const int result = app::run_infofile(library.c_str(), hooks);
         ui::quit::done();
         std::exit(result);
@@ -475,7 +503,18 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
     sorted_head(got);
     sorted_head(expected);
     EXPECT_EQ(got, expected);
+    // Nothing of the program is left behind: the box's child went with it.
+    for (const std::string& line : read_lines(box_log)) {
+        const pid_t box = std::stoi(line);
+        bool gone = false;
+        for (int i = 0; i < 10000 && !gone; ++i) {
+            gone = !process_alive(box);
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(gone) << "the box's child " << box << " outlived the program";
+    }
     std::remove(log.c_str());
+    std::remove(box_log.c_str());
 }
 
 const std::vector<std::string> kOpened = {"FSOUND_GetVersion", "build", "display", kInit};
@@ -504,6 +543,12 @@ INSTANTIATE_TEST_SUITE_P(
         QuitCase{"term_while_showing_never_ends", "show", SIGTERM, true, {}, then(kOpened, {"show", "FSOUND_Close"})},
         // An error box while the music plays: the music is freed all the same.
         QuitCase{"term_while_an_error_box_is_up", "box", SIGTERM, false, {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})},
+        // The display lost while the box is up, found by the box's child
+        // (it inherits Xlib's handler): the parent, waiting for the child,
+        // ends all the same, and takes the child with it.
+        QuitCase{"display_lost_in_the_error_box", "box_child", 0, false, {"FMUSIC_PlaySong(song)"},
                  then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
                                 "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
