@@ -14,6 +14,7 @@ source "$(dirname "$0")/lib.sh"
 recording_library=$(realpath "${2:?usage: $0 InfoFile recording-libfmod.so decoy-libfmod.so hide_file.so}")
 decoy_library=$(realpath "${3:?}")
 hide_file=$(realpath "${4:?}")
+wayland_peer=$(realpath "$(dirname "$0")/../environment/wayland_peer.py")
 real_library=$E2E_BIN_DIR/libfmod.so
 e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare fc-list prlimit dpkg python3
 
@@ -51,6 +52,7 @@ FAULTS=(
     "font caches left empty by another program's starved run (fc-list with 4 file descriptors)|0|yes"
     "another window activated while the down arrow is held|0|yes"
     "error box, then X server gone|0|yes"
+    "WAYLAND_DISPLAY naming a peer that says a byte every 9 s, an X display there too|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -414,6 +416,21 @@ processes_gone() {
     return 0
 }
 
+# Left free to choose, SDL takes the X display when it answers and never
+# looks at Wayland: asking the socket there changes nothing, and a peer
+# that trickles held the window back for more than a minute.
+PEER_LOG=$E2E_WORK/peer.log
+row_33() {
+    program_folder "$real_library"
+    rm -f "$PEER_LOG" "$E2E_WORK/wayland-9"
+    python3 "$wayland_peer" trickle "$E2E_WORK/wayland-9" "$PEER_LOG" &
+    PEER_PID=$!
+    xs_retry 10 grep -q listening "$PEER_LOG"
+    launch XDG_RUNTIME_DIR="$E2E_WORK" WAYLAND_DISPLAY=wayland-9
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -459,6 +476,11 @@ extra_checks() {
             check "$what: no font missing in the normal run" eval '! grep -q "is not available" "$STDERR"'
             check "$what: fontconfig itself still finds the faces" \
                 eval '[[ -n $(FONTCONFIG_FILE="$FONTS_CONF" fc-list "DejaVu Sans") ]]'
+            ;;
+        33)
+            check "$what: the peer never saw the program" eval '! grep -q accepted "$PEER_LOG"'
+            kill "$PEER_PID"
+            wait "$PEER_PID" 2>/dev/null
             ;;
         31) check "$what: the page stands still once the window is inactive" \
                 xs_same_image "$E2E_WORK/deactivated.png" "$E2E_WORK/later.png" ;;
