@@ -135,15 +135,18 @@ void* load_sound_library(const char* name) {
         }
         path = folder + path;
     }
-    const std::string unfit = ui::check_library_file(path);
-    if (!unfit.empty()) {
-        report("no sound: " + path + ": " + unfit);
+    // Loaded from the very file checked; never let go, so neither is the file.
+    ui::LibraryFile file(path);
+    if (!file.unfit().empty()) {
+        report("no sound: " + path + ": " + file.unfit());
         return nullptr;
     }
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* library = file.load(RTLD_NOW | RTLD_LOCAL, why);
     if (library == nullptr) {
-        const char* why = dlerror();
-        report(std::string("no sound: ") + (why != nullptr ? why : path.c_str()));
+        report("no sound: " + path + ": " + why);
+    } else {
+        file.keep_open_for_good();
     }
 #endif
     return library;

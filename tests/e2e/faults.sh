@@ -16,7 +16,7 @@ decoy_library=$(realpath "${3:?}")
 hide_file=$(realpath "${4:?}")
 wayland_peer=$(realpath "$(dirname "$0")/../environment/wayland_peer.py")
 real_library=$E2E_BIN_DIR/libfmod.so
-e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare fc-list prlimit dpkg python3
+e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare fc-list prlimit dpkg python3 unshare ldconfig
 
 # name | expected exit code | a window shows
 FAULTS=(
@@ -53,6 +53,7 @@ FAULTS=(
     "another window activated while the down arrow is held|0|yes"
     "error box, then X server gone|0|yes"
     "WAYLAND_DISPLAY naming a peer that says a byte every 9 s, an X display there too|0|yes"
+    "the JPEG decoder moved to a folder only the loader's cache names|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -425,10 +426,33 @@ row_33() {
     rm -f "$PEER_LOG" "$E2E_WORK/wayland-9"
     python3 "$wayland_peer" trickle "$E2E_WORK/wayland-9" "$PEER_LOG" &
     PEER_PID=$!
-    xs_retry 10 grep -q listening "$PEER_LOG"
+    xs_retry 10 grep -qs listening "$PEER_LOG"
     launch XDG_RUNTIME_DIR="$E2E_WORK" WAYLAND_DISPLAY=wayland-9
     watch_for_window
     [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
+
+# Another system's decoder lives where only the loader's cache says. In a
+# mount namespace of the program's own, the system's copy is covered by an
+# empty device and the cache is one rebuilt with a folder holding the
+# decoder: the loader would find it there, and so must the program. It
+# showed the error box "cannot load the JPEG decoder".
+row_34() {
+    program_folder "$real_library"
+    local moved=$E2E_WORK/moved
+    mkdir -p "$moved"
+    cp "$real_jpeg" "$moved/libjpeg.so.62"
+    printf 'include /etc/ld.so.conf\n%s\n' "$moved" >"$E2E_WORK/ld.so.conf"
+    # -X and -i: nothing written but the new cache (no links, no
+    # auxiliary cache of the machine's own).
+    local script='mount --bind /dev/null "$1" && ldconfig -X -i -C "$2/ld.so.cache" -f "$2/ld.so.conf" &&
+        mount --bind "$2/ld.so.cache" /etc/ld.so.cache && shift 2 && exec "$@"'
+    launch unshare -m sh -c "$script" sh "$real_jpeg" "$E2E_WORK"
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    WID=$(xs_wait_window InfoFile 10 "$PROGRAM_PID") || return
+    read -r _ _ SHOWN_WIDTH SHOWN_HEIGHT < <(xs_geometry "$WID")
+    kill -TERM "$PROGRAM_PID"
 }
 
 # What each row must also have shown, beyond its exit code and window.
@@ -481,6 +505,11 @@ extra_checks() {
             check "$what: the peer never saw the program" eval '! grep -q accepted "$PEER_LOG"'
             kill "$PEER_PID"
             wait "$PEER_PID" 2>/dev/null
+            ;;
+        34)
+            check "$what: no message" eval '! grep -q "JPEG decoder" "$STDERR"'
+            check "$what: the main window, not the error box (got ${SHOWN_WIDTH:-?} x ${SHOWN_HEIGHT:-?})" \
+                test "${SHOWN_WIDTH:-}" == 802 -a "${SHOWN_HEIGHT:-}" == 633
             ;;
         31) check "$what: the page stands still once the window is inactive" \
                 xs_same_image "$E2E_WORK/deactivated.png" "$E2E_WORK/later.png" ;;

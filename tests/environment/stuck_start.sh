@@ -112,7 +112,7 @@ start_peer() {
     rm -f "$WORK/$mode.log"
     python3 "$PEER" "$mode" "$WORK/$mode-0" "$WORK/$mode.log" &
     PEER_PIDS+=("$!")
-    wait_for grep -q listening "$WORK/$mode.log" || fail "the $mode peer did not start"
+    wait_for grep -qs listening "$WORK/$mode.log" || fail "the $mode peer did not start"
 }
 # A compositor that takes the connection and never answers.
 start_peer silent

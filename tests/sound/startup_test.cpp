@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -299,6 +300,104 @@ TEST_P(DamagedSoundLibrary, EndsQuietlyWithoutLoadingIt) {
     EXPECT_FALSE(window_ran);
     EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the damaged file was loaded";
     std::remove(path.c_str());
+}
+
+// The file loaded is the file checked. FakeVersion tells the two stand-ins
+// apart: the complete one answers 3.7, the other 3.39.
+float FakeVersion(void* library) {
+    const auto version = reinterpret_cast<FSOUND_GetVersion_fn>(dlsym(library, "FSOUND_GetVersion"));
+    return version != nullptr ? version() : 0.0f;
+}
+
+void copy_file(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream(to, std::ios::binary) << in.rdbuf();
+}
+
+std::string loaded_name(void* library) {
+    link_map* map = nullptr;
+    return dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr ? map->l_name : "";
+}
+
+// Another file put in the checked one's place (renamed over it) between the
+// check and the load is not the one loaded.
+TEST(LibraryFile, LoadsTheFileItCheckedNotOnePutInItsPlace) {
+    const std::string path = testing::TempDir() + "swapped_libfmod.so";
+    copy_file(fake_library("complete"), path);
+    ui::LibraryFile file(path);
+    ASSERT_EQ(file.unfit(), "");
+    copy_file(fake_library("version_3_39"), path + ".new");
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+
+    std::string why;
+    void* library = file.load(RTLD_NOW | RTLD_LOCAL, why);
+    ASSERT_NE(library, nullptr) << why;
+    EXPECT_FLOAT_EQ(FakeVersion(library), 3.7f);
+    dlclose(library);
+    std::remove(path.c_str());
+}
+
+// The loader knows a library loaded through a descriptor by the
+// descriptor's name, and hands back whatever it still holds under that
+// name: a library kept loaded after its file was closed must not come back
+// for the next file that gets the same number.
+TEST(LibraryFile, ANameAnEarlierLibraryStillHoldsIsNotReused) {
+    // Copies: files no other test has loaded.
+    const std::string first = testing::TempDir() + "first_libfmod.so";
+    const std::string second = testing::TempDir() + "second_libfmod.so";
+    copy_file(fake_library("complete"), first);
+    copy_file(fake_library("version_3_39"), second);
+    std::string why;
+    std::string earlier_name;
+    void* earlier = nullptr;
+    {
+        ui::LibraryFile file(first);
+        earlier = file.load(RTLD_NOW | RTLD_LOCAL, why);
+        ASSERT_NE(earlier, nullptr) << why;
+        earlier_name = loaded_name(earlier);
+    }
+    // The number is free again, and the next file gets it.
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ("/proc/self/fd/" + std::to_string(next), earlier_name);
+    ::close(next);
+
+    ui::LibraryFile file(second);
+    void* library = file.load(RTLD_NOW | RTLD_LOCAL, why);
+    ASSERT_NE(library, nullptr) << why;
+    EXPECT_FLOAT_EQ(FakeVersion(library), 3.39f);
+    EXPECT_NE(library, earlier);
+    dlclose(library);
+    dlclose(earlier);
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+
+// The loader's cache, as this system's ldconfig writes it, names a library
+// in a folder nothing else names; a file that is no such cache names none.
+TEST(LibraryFile, TheLoadersCacheSaysWhereALibraryIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "ldconfig builds a cache for another root only as root";
+    const std::string root = testing::TempDir() + "loader_root";
+    const std::string cache = root + "/etc/ld.so.cache";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root + "/etc");
+    std::filesystem::create_directories(root + "/opt/moved");
+    copy_file(REAL_SOUND_LIBRARY, root + "/opt/moved/libfmod.so");
+    std::ofstream(root + "/etc/ld.so.conf") << "/opt/moved\n";
+    ASSERT_EQ(std::system(("PATH=$PATH:/usr/sbin:/sbin ldconfig -X -i -r " + root).c_str()), 0);
+
+    EXPECT_EQ(ui::cached_library_paths(cache, "libfmod.so"), std::vector<std::string>{"/opt/moved/libfmod.so"});
+    EXPECT_EQ(ui::cached_library_paths(cache, "libfmod.so.1"), std::vector<std::string>{});
+
+    std::ifstream in(cache, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string damaged = root + "/damaged.cache";
+    // Cut inside its header, or inside its one entry; not a cache at all.
+    for (const std::string& bytes : {whole.substr(0, 40), whole.substr(0, 60), std::string("text\n"), std::string()}) {
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(ui::cached_library_paths(damaged, "libfmod.so"), std::vector<std::string>{}) << bytes.size();
+    }
+    EXPECT_EQ(ui::cached_library_paths(root + "/none", "libfmod.so"), std::vector<std::string>{});
+    std::filesystem::remove_all(root);
 }
 
 void cut_to(std::string& bytes, std::size_t size) { bytes.resize(size); }
