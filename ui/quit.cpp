@@ -15,6 +15,7 @@
 #  include <sys/mman.h>
 #  include <sys/prctl.h>
 #  include <sys/signalfd.h>
+#  include <sys/time.h>
 #  include <unistd.h>
 
 #  include <csignal>
@@ -35,6 +36,12 @@ constexpr std::chrono::milliseconds kServingGrace{2000};
 // The watcher's share of the shutdown waits no longer than this for one
 // already under way on another thread.
 constexpr std::chrono::milliseconds kShutdownWait{400};
+// The shutdown's own calls may take no longer than this, whoever makes
+// them: closing the sound output waits for SDL's mixing thread, which an
+// audio backend that cannot drain (a pipe nobody reads, a stalled server)
+// holds for ever. The process then ends with 0 all the same. Also how long
+// a request may wait for a process that is already on its way out.
+constexpr std::chrono::milliseconds kShutdownBound{2000};
 
 // What a process forked from this one may have to tell its parent's
 // watcher: SDL's message box runs in such a child, which inherits Xlib's
@@ -57,6 +64,10 @@ std::timed_mutex shutdown_lock;
 std::function<void()> shutdown_steps;
 bool shut_down = false;
 
+// Armed just before the shutdown's calls, disarmed after them (Linux only).
+void arm_bound();
+void disarm_bound();
+
 bool run_shutdown(std::chrono::milliseconds wait) {
     std::unique_lock<std::timed_mutex> lock(shutdown_lock, std::defer_lock);
     if (wait.count() < 0) {
@@ -69,11 +80,13 @@ bool run_shutdown(std::chrono::milliseconds wait) {
     std::function<void()> steps = std::move(shutdown_steps);
     shutdown_steps = nullptr;
     if (steps) {
+        arm_bound();
         try {
             steps();
         } catch (...) {
             // The process ends either way; what could still be closed was.
         }
+        disarm_bound();
     }
     return true;
 }
@@ -84,10 +97,47 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 int events = -1;   // eventfd: something changed for the watcher
 int signals = -1;  // signalfd: the ending signals
+sigset_t ending_signals;  // those of kEndingSignals taken over
 sigset_t started_mask;
 std::atomic<bool> watching{false};
 pthread_t watcher;
 pid_t watched_process = 0;  // the process the watcher belongs to
+
+extern "C" void end_at_once(int) { ::_exit(0); }
+
+// A call of the shutdown that never returns cannot be woken, only cut
+// short: a timer's signal ends the process with 0 on whichever thread is
+// free to take it (SIGALRM is blocked only in SDL's own threads). On the
+// watcher, which took every ending signal through its descriptor, they now
+// end the process at once too: a call stuck here must not leave a second
+// SIGTERM blocked in every thread.
+void arm_bound() {
+    if (!watching.load()) return;
+    struct sigaction ending {};
+    ending.sa_handler = end_at_once;
+    sigemptyset(&ending.sa_mask);
+    ::sigaction(SIGALRM, &ending, nullptr);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    if (on_watcher()) {
+        for (int signal : kEndingSignals) {
+            if (sigismember(&ending_signals, signal) == 1) ::sigaction(signal, &ending, nullptr);
+        }
+        ::pthread_sigmask(SIG_UNBLOCK, &ending_signals, nullptr);
+    }
+    itimerval bound{};
+    bound.it_value.tv_sec = kShutdownBound.count() / 1000;
+    bound.it_value.tv_usec = (kShutdownBound.count() % 1000) * 1000;
+    ::setitimer(ITIMER_REAL, &bound, nullptr);
+}
+
+void disarm_bound() {
+    if (!watching.load()) return;
+    const itimerval none{};
+    ::setitimer(ITIMER_REAL, &none, nullptr);
+}
 
 void nudge() {
     if (events < 0) return;
@@ -109,10 +159,22 @@ void call_wake() {
 void* watch(void*) {
     bool seen = false;
     bool woken = false;
+    bool leaving = false;
     Clock::time_point deadline;
     for (;;) {
         int timeout = -1;
-        if (requests->made.load() && !main_done.load()) {
+        if (requests->made.load() && main_done.load()) {
+            // The shutdown is over and main has returned: what is left
+            // (destructors, exit handlers, threads joined on the way out)
+            // gets the shutdown's bound, then the process ends as it would.
+            if (!leaving) {
+                leaving = true;
+                deadline = Clock::now() + kShutdownBound;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) std::_Exit(0);
+            timeout = static_cast<int>(left.count()) + 1;
+        } else if (requests->made.load()) {
             const Clock::time_point now = Clock::now();
             if (!seen) {
                 seen = true;
@@ -158,6 +220,7 @@ void prepare() {
         sigaddset(&ending, signal);
     }
     if (::pthread_sigmask(SIG_BLOCK, &ending, &started_mask) != 0) return;
+    ending_signals = ending;
     void* shared = ::mmap(nullptr, sizeof(Requests), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared != MAP_FAILED) requests = new (shared) Requests;
     watched_process = ::getpid();
@@ -222,6 +285,9 @@ Blocked::Blocked() {
 Blocked::~Blocked() { requests->blocked.fetch_sub(1); }
 
 #else
+
+void arm_bound() {}
+void disarm_bound() {}
 
 void prepare() {}
 bool on_watcher() { return false; }

@@ -54,6 +54,8 @@ FAULTS=(
     "error box, then X server gone|0|yes"
     "WAYLAND_DISPLAY naming a peer that says a byte every 9 s, an X display there too|0|yes"
     "the JPEG decoder moved to a folder only the loader's cache names|0|yes"
+    "error box, the sound output stuck on a pipe nobody reads, then SIGTERM|0|yes"
+    "the window up, the sound output stuck on a pipe nobody reads, then SIGTERM|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -455,6 +457,35 @@ row_34() {
     kill -TERM "$PROGRAM_PID"
 }
 
+# SDL's disk audio writes into a pipe whose reader never reads: once the
+# pipe is full, SDL's mixing thread waits in write() for ever, and closing
+# the output waits for that thread. With the error box up, the watcher's
+# shutdown never came back from the close, and only SIGKILL ended the
+# program.
+AUDIO_PIPE=$E2E_WORK/audio.pipe
+mixer_stuck() {
+    local task
+    for task in /proc/"$PROGRAM_PID"/task/*; do
+        [[ $(cat "$task/wchan" 2>/dev/null) == *pipe_write ]] && return 0
+    done
+    return 1
+}
+stuck_output() {
+    program_folder "$real_library"
+    rm -f "$AUDIO_PIPE"
+    mkfifo "$AUDIO_PIPE"
+    # Opened for reading (and writing, so that this open does not wait) and
+    # never read.
+    exec {PIPE_HOLDER}<>"$AUDIO_PIPE"
+    launch SDL_DISKAUDIOFILE="$AUDIO_PIPE" "$@"
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    xs_retry 10 mixer_stuck || fail "SDL's mixing thread never waited on the pipe"
+    kill -TERM "$PROGRAM_PID"
+}
+row_35() { stuck_output LD_PRELOAD="$hide_file" HIDE_FILE=sserife.fon; }
+row_36() { stuck_output; }
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -473,7 +504,7 @@ extra_checks() {
             check "$what: none of the program's processes is left" xs_retry 5 processes_gone
             ;&
         13) check "$what: the loss was told once (got: $(grep -c "$LOST" "$STDERR"))" test "$(grep -c "$LOST" "$STDERR")" -eq 1 ;;
-        14 | 15) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
+        14 | 15 | 35) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
         17)
             check "$what: the program's clock ran on (the link's hint came and went)" \
                 test ! -s "$E2E_WORK/row17.notes"
@@ -511,6 +542,7 @@ extra_checks() {
             check "$what: the main window, not the error box (got ${SHOWN_WIDTH:-?} x ${SHOWN_HEIGHT:-?})" \
                 test "${SHOWN_WIDTH:-}" == 802 -a "${SHOWN_HEIGHT:-}" == 633
             ;;
+        35 | 36) exec {PIPE_HOLDER}<&- ;;
         31) check "$what: the page stands still once the window is inactive" \
                 xs_same_image "$E2E_WORK/deactivated.png" "$E2E_WORK/later.png" ;;
         16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;

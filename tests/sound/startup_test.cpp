@@ -488,6 +488,7 @@ struct QuitCase {
     bool stuck;  // that step then never returns
     std::vector<std::string> after;  // what the log holds before the signal comes
     std::vector<std::string> log;
+    const char* library = "complete";  // the stand-in's variant
 };
 
 void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
@@ -533,7 +534,9 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
     const std::string box_log = log + ".box";
     std::remove(log.c_str());
     std::remove(box_log.c_str());
-    const std::string library = fake_library("complete");
+    const std::string library = fake_library(c.library);
+    // The window ends on its own (its quit button), with no request made.
+    const bool ends_on_its_own = c.step == std::string_view("leave") || c.step == std::string_view("exit");
     const auto child = [&] {
         setenv("FAKE_SOUND_LOG", log.c_str(), 1);
         // Whoever started the tests may have ignored a hang-up for them.
@@ -584,8 +587,20 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
             note(log, "the box returned");
         };
         if (std::string_view(c.step).starts_with("box")) hooks.run_window = [] { throw ui::Exception("a handler failed"); };
+        if (ends_on_its_own) {
+            hooks.run_window = [&] {
+                wait_for_lines(log, c.after);
+                note(log, "run");
+            };
+        }
         const int result = app::run_infofile(library.c_str(), hooks);
         ui::quit::done();
+        if (c.step == std::string_view("exit")) {
+            // Main has returned, and what runs on the way out never ends.
+            note(log, "exit");
+            ::kill(::getpid(), c.signal);
+            for (;;) ::pause();
+        }
         std::exit(result);
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
@@ -649,7 +664,24 @@ INSTANTIATE_TEST_SUITE_P(
         // ends all the same, and takes the child with it.
         QuitCase{"display_lost_in_the_error_box", "box_child", 0, false, {"FMUSIC_PlaySong(song)"},
                  then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
-                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})}),
+                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})},
+        // Closing the output never returns (SDL's close waiting for a mixing
+        // thread stuck in the audio backend): the shutdown's bound ends the
+        // program with 0, whoever runs the shutdown, and a request after
+        // main has returned still ends it.
+        QuitCase{"term_while_an_error_box_is_up_and_the_output_never_closes", "box", SIGTERM, false,
+                 {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"}),
+                 "close_never_returns"},
+        QuitCase{"the_window_ends_and_the_output_never_closes", "leave", 0, false, {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)", "run",
+                                "FMUSIC_FreeSong(song)", "FSOUND_Close"}),
+                 "close_never_returns"},
+        QuitCase{"term_once_main_has_returned_and_the_exit_never_ends", "exit", SIGTERM, false,
+                 {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)", "run",
+                                "FMUSIC_FreeSong(song)", "FSOUND_Close", "exit"})}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 #endif
 
