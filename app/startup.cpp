@@ -222,6 +222,8 @@ public:
         if (const std::exception_ptr error = binding_.finish()) std::rethrow_exception(error);
         if (!bound_) return false;
         std::lock_guard<std::timed_mutex> calls(calls_lock_);
+        // Opening the output starts SDL's audio.
+        std::unique_lock<std::timed_mutex> starting(ui::quit::subsystems());
         // Only the low byte of the answer counts.
         if (static_cast<unsigned char>(calls_.init(kMixRate, kSoftwareChannels, kInitFlags)) == 0) {
             report("no sound: the sound output does not open");
@@ -267,15 +269,20 @@ public:
     // The shutdown: the music freed and the output closed, each only if it
     // is there. On the main thread it waits for the music to have started;
     // on the watcher (the main thread is held elsewhere) it waits only a
-    // moment for a call under way, and a call that never returns leaves
-    // the output as it is for the process's end to close.
+    // moment for a call under way, or for the main thread to come out of
+    // starting or stopping a part of SDL (closing the output stops SDL's
+    // audio), and a call that never returns leaves the output as it is for
+    // the process's end to close.
     void stop() {
         std::unique_lock<std::timed_mutex> calls(calls_lock_, std::defer_lock);
+        std::unique_lock<std::timed_mutex> stopping(ui::quit::subsystems(), std::defer_lock);
         if (ui::quit::on_watcher()) {
             if (!calls.try_lock_for(std::chrono::milliseconds(300))) return;
+            if (!stopping.try_lock_for(std::chrono::milliseconds(300))) return;
         } else {
             if (music_) music_->finish();
             calls.lock();
+            stopping.lock();
         }
         if (!output_open_) return;
         if (song_ != nullptr) calls_.free_song(song_);

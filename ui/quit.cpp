@@ -310,6 +310,11 @@ Blocked::~Blocked() = default;
 
 bool requested() { return requests->made.load(); }
 
+std::timed_mutex& subsystems() {
+    static std::timed_mutex lock;
+    return lock;
+}
+
 void set_shutdown(std::function<void()> shutdown) {
     std::lock_guard<std::timed_mutex> lock(shutdown_lock);
     shutdown_steps = std::move(shutdown);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 namespace ui::quit {
 
@@ -43,6 +44,13 @@ void done();
 
 // True on the watching thread.
 bool on_watcher();
+
+// Held around every call that starts or stops a part of SDL (video and
+// events, audio), which changes counts SDL keeps without a lock of its own.
+// The main thread waits for it; the watcher's shutdown waits only a moment
+// and, while the main thread is inside such a call, leaves the sound output
+// as it is for the process's end to close.
+std::timed_mutex& subsystems();
 
 // For a thread that can go no further (a call into a library that would
 // otherwise end the process from under the other threads, or go on with

@@ -571,6 +571,9 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
             // A box knows nothing of quit requests.
             ui::quit::Blocked waiting;
             wait_for_lines(log, c.after);
+            // Opening the display for the box: inside SDL's start, for ever.
+            std::unique_lock<std::timed_mutex> inside_sdl(ui::quit::subsystems(), std::defer_lock);
+            if (c.step == std::string_view("box_inside_sdl")) inside_sdl.lock();
             note(log, std::string("box: ") + e.what());
             if (c.signal != 0) {
                 ::kill(::getpid(), c.signal);
@@ -665,6 +668,12 @@ INSTANTIATE_TEST_SUITE_P(
         QuitCase{"display_lost_in_the_error_box", "box_child", 0, false, {"FMUSIC_PlaySong(song)"},
                  then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
                                 "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})},
+        // The main thread inside SDL's start (opening the display for the
+        // box) when the request comes: the watcher leaves SDL alone, and
+        // the process's end closes the output.
+        QuitCase{"term_while_the_box_opens_the_display", "box_inside_sdl", SIGTERM, false, {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+                                "box: a handler failed"})},
         // Closing the output never returns (SDL's close waiting for a mixing
         // thread stuck in the audio backend): the shutdown's bound ends the
         // program with 0, whoever runs the shutdown, and a request after

@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "ui/exception.h"
+#include "ui/quit.h"
 #include "ui/sdl/sdl_platform_impl.h"
 #if !defined(_WIN32)
 #  include "ui/sdl/desktop_opener.h"
@@ -33,7 +35,15 @@ std::string unreachable_display_message() {
     return "cannot reach the display to show the window on (" + named + ")";
 }
 
-bool start_sdl_video() { return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+bool start_sdl_video() {
+    const std::lock_guard<std::timed_mutex> starting(quit::subsystems());
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+void stop_sdl_video() {
+    const std::lock_guard<std::timed_mutex> stopping(quit::subsystems());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
 
 // Starts SDL's video on the driver SDL would choose, keeping its Wayland
 // driver away from a socket that is no Wayland compositor: SDL would crash
@@ -88,7 +98,7 @@ SdlPlatform::SdlPlatform() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (headless && !(asked && *asked)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        stop_sdl_video();
         throw Exception(unreachable_display_message());
     }
     choose_framebuffer(driver ? driver : "");
@@ -109,7 +119,7 @@ SdlPlatform::~SdlPlatform() {
     // in Xlib with code 1; the process is ending anyway.
     if (display_lost()) return;
 #endif
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    stop_sdl_video();
 #if defined(INFOFILE_X11)
     restore_x_error_handler();
 #endif
