@@ -277,8 +277,8 @@ public:
         std::unique_lock<std::timed_mutex> calls(calls_lock_, std::defer_lock);
         std::unique_lock<std::timed_mutex> stopping(ui::quit::subsystems(), std::defer_lock);
         if (ui::quit::on_watcher()) {
-            if (!calls.try_lock_for(std::chrono::milliseconds(300))) return;
-            if (!stopping.try_lock_for(std::chrono::milliseconds(300))) return;
+            if (!ui::quit::lock_within(calls, std::chrono::milliseconds(300))) return;
+            if (!ui::quit::lock_within(stopping, std::chrono::milliseconds(300))) return;
         } else {
             if (music_) music_->finish();
             calls.lock();

@@ -22,6 +22,15 @@
 #  include <cstdint>
 #endif
 
+#if defined(__has_feature)
+#  if __has_feature(thread_sanitizer) && !defined(__SANITIZE_THREAD__)
+#    define __SANITIZE_THREAD__ 1
+#  endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#  include <sanitizer/tsan_interface.h>
+#endif
+
 namespace ui::quit {
 namespace {
 
@@ -72,7 +81,7 @@ bool run_shutdown(std::chrono::milliseconds wait) {
     std::unique_lock<std::timed_mutex> lock(shutdown_lock, std::defer_lock);
     if (wait.count() < 0) {
         lock.lock();
-    } else if (!lock.try_lock_for(wait)) {
+    } else if (!lock_within(lock, wait)) {
         return false;
     }
     if (shut_down) return true;
@@ -103,7 +112,8 @@ std::atomic<bool> watching{false};
 pthread_t watcher;
 pid_t watched_process = 0;  // the process the watcher belongs to
 
-extern "C" void end_at_once(int) { ::_exit(0); }
+// _Exit, as every other end here (async-signal-safe as _exit is).
+extern "C" void end_at_once(int) { std::_Exit(0); }
 
 // A call of the shutdown that never returns cannot be woken, only cut
 // short: a timer's signal ends the process with 0 on whichever thread is
@@ -309,6 +319,20 @@ Blocked::~Blocked() = default;
 #endif
 
 bool requested() { return requests->made.load(); }
+
+bool lock_within(std::unique_lock<std::timed_mutex>& lock, std::chrono::milliseconds wait) {
+#if defined(__SANITIZE_THREAD__)
+    // The library's timed wait goes through pthread_mutex_clocklock, which
+    // ThreadSanitizer does not watch: without this, what the watcher reads
+    // under the lock looks unguarded to it.
+    __tsan_mutex_pre_lock(lock.mutex(), __tsan_mutex_try_lock);
+    const bool locked = lock.try_lock_for(wait);
+    __tsan_mutex_post_lock(lock.mutex(), __tsan_mutex_try_lock | (locked ? 0u : __tsan_mutex_try_lock_failed), 0);
+    return locked;
+#else
+    return lock.try_lock_for(wait);
+#endif
+}
 
 std::timed_mutex& subsystems() {
     static std::timed_mutex lock;

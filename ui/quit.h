@@ -12,6 +12,7 @@
 // the process.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -51,6 +52,9 @@ bool on_watcher();
 // and, while the main thread is inside such a call, leaves the sound output
 // as it is for the process's end to close.
 std::timed_mutex& subsystems();
+
+// Takes `lock` within `wait`, or not at all: the watcher's way of waiting.
+bool lock_within(std::unique_lock<std::timed_mutex>& lock, std::chrono::milliseconds wait);
 
 // For a thread that can go no further (a call into a library that would
 // otherwise end the process from under the other threads, or go on with
