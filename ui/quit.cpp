@@ -213,6 +213,12 @@ void* watch(void*) {
     }
 }
 
+#else
+
+// Elsewhere the shutdown's calls are not bounded.
+void arm_bound() {}
+void disarm_bound() {}
+
 #endif
 
 }  // namespace
@@ -295,9 +301,6 @@ Blocked::Blocked() {
 Blocked::~Blocked() { requests->blocked.fetch_sub(1); }
 
 #else
-
-void arm_bound() {}
-void disarm_bound() {}
 
 void prepare() {}
 bool on_watcher() { return false; }
