@@ -135,15 +135,18 @@ void* load_sound_library(const char* name) {
         }
         path = folder + path;
     }
-    const std::string unfit = ui::check_library_file(path);
-    if (!unfit.empty()) {
-        report("no sound: " + path + ": " + unfit);
+    // Loaded from the very file checked; never let go, so neither is the file.
+    ui::LibraryFile file(path);
+    if (!file.unfit().empty()) {
+        report("no sound: " + path + ": " + file.unfit());
         return nullptr;
     }
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* library = file.load(RTLD_NOW | RTLD_LOCAL, why);
     if (library == nullptr) {
-        const char* why = dlerror();
-        report(std::string("no sound: ") + (why != nullptr ? why : path.c_str()));
+        report("no sound: " + path + ": " + why);
+    } else {
+        file.keep_open_for_good();
     }
 #endif
     return library;
@@ -219,6 +222,8 @@ public:
         if (const std::exception_ptr error = binding_.finish()) std::rethrow_exception(error);
         if (!bound_) return false;
         std::lock_guard<std::timed_mutex> calls(calls_lock_);
+        // Opening the output starts SDL's audio.
+        std::unique_lock<std::timed_mutex> starting(ui::quit::subsystems());
         // Only the low byte of the answer counts.
         if (static_cast<unsigned char>(calls_.init(kMixRate, kSoftwareChannels, kInitFlags)) == 0) {
             report("no sound: the sound output does not open");
@@ -264,15 +269,20 @@ public:
     // The shutdown: the music freed and the output closed, each only if it
     // is there. On the main thread it waits for the music to have started;
     // on the watcher (the main thread is held elsewhere) it waits only a
-    // moment for a call under way, and a call that never returns leaves
-    // the output as it is for the process's end to close.
+    // moment for a call under way, or for the main thread to come out of
+    // starting or stopping a part of SDL (closing the output stops SDL's
+    // audio), and a call that never returns leaves the output as it is for
+    // the process's end to close.
     void stop() {
         std::unique_lock<std::timed_mutex> calls(calls_lock_, std::defer_lock);
+        std::unique_lock<std::timed_mutex> stopping(ui::quit::subsystems(), std::defer_lock);
         if (ui::quit::on_watcher()) {
-            if (!calls.try_lock_for(std::chrono::milliseconds(300))) return;
+            if (!ui::quit::lock_within(calls, std::chrono::milliseconds(300))) return;
+            if (!ui::quit::lock_within(stopping, std::chrono::milliseconds(300))) return;
         } else {
             if (music_) music_->finish();
             calls.lock();
+            stopping.lock();
         }
         if (!output_open_) return;
         if (song_ != nullptr) calls_.free_song(song_);

@@ -234,7 +234,15 @@ std::string library_folder() {
     if (dladdr(reinterpret_cast<void*>(&FSOUND_GetVersion), &info) == 0 || info.dli_fname == nullptr) {
         return {};
     }
-    const std::string path = info.dli_fname;
+    std::string path = info.dli_fname;
+    // Loaded through a descriptor of the file (the program loads the very
+    // file it checked): the file itself is where that name leads.
+    if (path.starts_with("/proc/self/fd/")) {
+        char target[4096];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
+        path.assign(target, static_cast<std::size_t>(length));
+    }
     const std::size_t cut = path.rfind('/');
 #endif
     if (cut == std::string::npos) return {};

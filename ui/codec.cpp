@@ -79,23 +79,20 @@ constexpr char kJpegFolder[] = INFOFILE_JPEG_FOLDER;
 // The decoder the loader would pick, checked as the sound library is: a file
 // shorter than its headers say (a cut-off copy first on LD_LIBRARY_PATH)
 // would end the process with SIGBUS inside the loader. The file checked is
-// the file loaded, by its full path.
-void* open_jpeg_library(const std::string& what) {
-    const std::string path = find_library_file(kJpegLibrary, kJpegFolder);
-    if (path.empty()) fail(what, std::string("cannot load the JPEG decoder: no ") + kJpegLibrary + " found");
-    if (const std::string unfit = check_library_file(path); !unfit.empty())
-        fail(what, "cannot load the JPEG decoder " + path + ": " + unfit);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        fail(what, "cannot load the JPEG decoder " + path + ": " + (why ? why : "the loader refused it"));
-    }
+// the file loaded: it stays open from the check until it is let go.
+void* open_jpeg_library(LibraryFile& file, const std::string& what) {
+    file = find_library_file(kJpegLibrary, kJpegFolder);
+    if (!file.found()) fail(what, std::string("cannot load the JPEG decoder: no ") + kJpegLibrary + " found");
+    if (!file.unfit().empty()) fail(what, "cannot load the JPEG decoder " + file.path() + ": " + file.unfit());
+    std::string why;
+    void* handle = file.load(RTLD_NOW | RTLD_LOCAL, why);
+    if (!handle) fail(what, "cannot load the JPEG decoder " + file.path() + ": " + why);
     return handle;
 }
 
 class JpegLibrary {
 public:
-    explicit JpegLibrary(const std::string& what) : handle_(open_jpeg_library(what)) {
+    explicit JpegLibrary(const std::string& what) : handle_(open_jpeg_library(file_, what)) {
         bind(calls_.std_error, "jpeg_std_error", what);
         bind(calls_.create_decompress, "jpeg_CreateDecompress", what);
         bind(calls_.mem_src, "jpeg_mem_src", what);
@@ -125,6 +122,7 @@ private:
         call = reinterpret_cast<Fn>(found);
     }
 
+    LibraryFile file_{std::string()};  // open while the library is loaded
     void* handle_;
     JpegCalls calls_{};
 };

@@ -4,7 +4,9 @@
 #if !defined(_WIN32)
 
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -80,6 +82,25 @@ std::string named_configuration() {
     }
 }
 
+// fontconfig tells no one when its own allocations fail: a cache it could
+// not map, a folder it could not open and a face it could not read are
+// simply left out, and what the window needs then looks missing (or the
+// configuration unreadable). So when something is missing, whether memory
+// ran out is asked directly: room for a few faces' files, which fontconfig
+// had to map or read to find them. Only address space is asked for, never
+// memory, so a machine with room to spare gives it at once.
+bool short_of_memory() {
+    constexpr std::size_t kRoom = std::size_t{16} << 20;
+    void* room = ::mmap(nullptr, kRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return errno == ENOMEM;
+    ::munmap(room, kRoom);
+    return false;
+}
+
+std::string without_memory(const std::string& what) {
+    return what + ": there is not enough memory (fontconfig could not read its fonts)";
+}
+
 FcConfig* configuration(const std::lock_guard<std::mutex>&) {
     if (!config) {
         // fontconfig reads the file it is told to read to its end, however
@@ -92,7 +113,10 @@ FcConfig* configuration(const std::lock_guard<std::mutex>&) {
                 throw Exception("cannot read the font configuration FONTCONFIG_FILE=" + named + ": " + unfit);
         }
         FcConfig* c = FcInitLoadConfig();
-        if (!c) throw Exception("cannot read the font configuration (fontconfig)");
+        if (!c) {
+            if (short_of_memory()) throw Exception(without_memory("cannot read the font configuration"));
+            throw Exception("cannot read the font configuration (fontconfig)");
+        }
         FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kAcceptWindowFont), FcFalse);
         FcConfigBuildFonts(c);
         config.reset(c);
@@ -263,6 +287,7 @@ FontFile find_font_file(const std::string& name, int pixel_size, const std::func
     remove_empty_caches(config, read.folders);
     if (found_anew) return found;
 
+    if (short_of_memory()) throw Exception(without_memory("font '" + name + "' could not be looked for"));
     std::string looked_for;
     for (const char* family : known->families)
         looked_for += (looked_for.empty() ? "\"" : " or \"") + std::string(family) + "\"";

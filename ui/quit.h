@@ -12,7 +12,9 @@
 // the process.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <mutex>
 
 namespace ui::quit {
 
@@ -44,11 +46,24 @@ void done();
 // True on the watching thread.
 bool on_watcher();
 
+// Held around every call that starts or stops a part of SDL (video and
+// events, audio), which changes counts SDL keeps without a lock of its own.
+// The main thread waits for it; the watcher's shutdown waits only a moment
+// and, while the main thread is inside such a call, leaves the sound output
+// as it is for the process's end to close.
+std::timed_mutex& subsystems();
+
+// Takes `lock` within `wait`, or not at all: the watcher's way of waiting.
+bool lock_within(std::unique_lock<std::timed_mutex>& lock, std::chrono::milliseconds wait);
+
 // For a thread that can go no further (a call into a library that would
 // otherwise end the process from under the other threads, or go on with
 // nonsense): it waits here while the watcher carries out the request at
 // once and ends the process. On the watcher itself, or where there is
-// none, the process ends here, after the normal shutdown.
+// none, the process ends here, after the normal shutdown. In a child
+// forked from the program (SDL's message box, which inherits Xlib's
+// handler for a lost display), the request is the parent's: its watcher
+// carries it out, and the child ends with its parent.
 [[noreturn]] void stranded();
 
 // While one lives, the message loop waits for input and `wake` (which must

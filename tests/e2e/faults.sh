@@ -14,8 +14,9 @@ source "$(dirname "$0")/lib.sh"
 recording_library=$(realpath "${2:?usage: $0 InfoFile recording-libfmod.so decoy-libfmod.so hide_file.so}")
 decoy_library=$(realpath "${3:?}")
 hide_file=$(realpath "${4:?}")
+wayland_peer=$(realpath "$(dirname "$0")/../environment/wayland_peer.py")
 real_library=$E2E_BIN_DIR/libfmod.so
-e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare fc-list prlimit dpkg python3
+e2e_require_tools Xvfb openbox xdotool xprop xwininfo import convert compare fc-list prlimit dpkg python3 unshare ldconfig
 
 # name | expected exit code | a window shows
 FAULTS=(
@@ -50,6 +51,11 @@ FAULTS=(
     "no font cache yet, a run in 60 MB of address space, then a normal run|0|yes"
     "font caches left empty by another program's starved run (fc-list with 4 file descriptors)|0|yes"
     "another window activated while the down arrow is held|0|yes"
+    "error box, then X server gone|0|yes"
+    "WAYLAND_DISPLAY naming a peer that says a byte every 9 s, an X display there too|0|yes"
+    "the JPEG decoder moved to a folder only the loader's cache names|0|yes"
+    "error box, the sound output stuck on a pipe nobody reads, then SIGTERM|0|yes"
+    "the window up, the sound output stuck on a pipe nobody reads, then SIGTERM|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -394,6 +400,92 @@ row_31() {
     kill -TERM "$PROGRAM_PID"
 }
 
+# SDL shows the box from a child process of its own, which inherits the
+# handler for a lost display: the child found the loss, and the program
+# waited for the child for ever.
+row_32() {
+    program_folder "$recording_library"
+    launch LD_PRELOAD="$hide_file" HIDE_FILE=sserife.fon
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    BOX_PROCESSES=$(pgrep -P "$PROGRAM_PID")
+    kill -KILL "$XS_XVFB_PID"
+}
+processes_gone() {
+    local pid
+    for pid in $BOX_PROCESSES; do
+        xs_alive "$pid" && return 1
+    done
+    return 0
+}
+
+# Left free to choose, SDL takes the X display when it answers and never
+# looks at Wayland: asking the socket there changes nothing, and a peer
+# that trickles held the window back for more than a minute.
+PEER_LOG=$E2E_WORK/peer.log
+row_33() {
+    program_folder "$real_library"
+    rm -f "$PEER_LOG" "$E2E_WORK/wayland-9"
+    python3 "$wayland_peer" trickle "$E2E_WORK/wayland-9" "$PEER_LOG" &
+    PEER_PID=$!
+    xs_retry 10 grep -qs listening "$PEER_LOG"
+    launch XDG_RUNTIME_DIR="$E2E_WORK" WAYLAND_DISPLAY=wayland-9
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
+
+# Another system's decoder lives where only the loader's cache says. In a
+# mount namespace of the program's own, the system's copy is covered by an
+# empty device and the cache is one rebuilt with a folder holding the
+# decoder: the loader would find it there, and so must the program. It
+# showed the error box "cannot load the JPEG decoder".
+row_34() {
+    program_folder "$real_library"
+    local moved=$E2E_WORK/moved
+    mkdir -p "$moved"
+    cp "$real_jpeg" "$moved/libjpeg.so.62"
+    printf 'include /etc/ld.so.conf\n%s\n' "$moved" >"$E2E_WORK/ld.so.conf"
+    # -X and -i: nothing written but the new cache (no links, no
+    # auxiliary cache of the machine's own).
+    local script='mount --bind /dev/null "$1" && ldconfig -X -i -C "$2/ld.so.cache" -f "$2/ld.so.conf" &&
+        mount --bind "$2/ld.so.cache" /etc/ld.so.cache && shift 2 && exec "$@"'
+    launch unshare -m sh -c "$script" sh "$real_jpeg" "$E2E_WORK"
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    WID=$(xs_wait_window InfoFile 10 "$PROGRAM_PID") || return
+    read -r _ _ SHOWN_WIDTH SHOWN_HEIGHT < <(xs_geometry "$WID")
+    kill -TERM "$PROGRAM_PID"
+}
+
+# SDL's disk audio writes into a pipe whose reader never reads: once the
+# pipe is full, SDL's mixing thread waits in write() for ever, and closing
+# the output waits for that thread. With the error box up, the watcher's
+# shutdown never came back from the close, and only SIGKILL ended the
+# program.
+AUDIO_PIPE=$E2E_WORK/audio.pipe
+mixer_stuck() {
+    local task
+    for task in /proc/"$PROGRAM_PID"/task/*; do
+        [[ $(cat "$task/wchan" 2>/dev/null) == *pipe_write ]] && return 0
+    done
+    return 1
+}
+stuck_output() {
+    program_folder "$real_library"
+    rm -f "$AUDIO_PIPE"
+    mkfifo "$AUDIO_PIPE"
+    # Opened for reading (and writing, so that this open does not wait) and
+    # never read.
+    exec {PIPE_HOLDER}<>"$AUDIO_PIPE"
+    launch SDL_DISKAUDIOFILE="$AUDIO_PIPE" "$@"
+    watch_for_window
+    [[ $SHOWN == yes ]] || return
+    xs_retry 10 mixer_stuck || fail "SDL's mixing thread never waited on the pipe"
+    kill -TERM "$PROGRAM_PID"
+}
+row_35() { stuck_output LD_PRELOAD="$hide_file" HIDE_FILE=sserife.fon; }
+row_36() { stuck_output; }
+
 # What each row must also have shown, beyond its exit code and window.
 extra_checks() {
     local row=$1 what=$2
@@ -404,11 +496,15 @@ extra_checks() {
     esac
     case $row in
         6) check "$what: the library beside the program was used" grep -qx 'FSOUND_Init(44100, 32, 2)' "$CALLS" ;;
-        12 | 13 | 14) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
+        12 | 13 | 14 | 32) check "$what: the music was freed, then the output closed" calls_end_with_shutdown ;;
     esac
     case $row in
+        32)
+            check "$what: the box was a process of its own (got '$BOX_PROCESSES')" test -n "$BOX_PROCESSES"
+            check "$what: none of the program's processes is left" xs_retry 5 processes_gone
+            ;&
         13) check "$what: the loss was told once (got: $(grep -c "$LOST" "$STDERR"))" test "$(grep -c "$LOST" "$STDERR")" -eq 1 ;;
-        14 | 15) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
+        14 | 15 | 35) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
         17)
             check "$what: the program's clock ran on (the link's hint came and went)" \
                 test ! -s "$E2E_WORK/row17.notes"
@@ -436,6 +532,17 @@ extra_checks() {
             check "$what: fontconfig itself still finds the faces" \
                 eval '[[ -n $(FONTCONFIG_FILE="$FONTS_CONF" fc-list "DejaVu Sans") ]]'
             ;;
+        33)
+            check "$what: the peer never saw the program" eval '! grep -q accepted "$PEER_LOG"'
+            kill "$PEER_PID"
+            wait "$PEER_PID" 2>/dev/null
+            ;;
+        34)
+            check "$what: no message" eval '! grep -q "JPEG decoder" "$STDERR"'
+            check "$what: the main window, not the error box (got ${SHOWN_WIDTH:-?} x ${SHOWN_HEIGHT:-?})" \
+                test "${SHOWN_WIDTH:-}" == 802 -a "${SHOWN_HEIGHT:-}" == 633
+            ;;
+        35 | 36) exec {PIPE_HOLDER}<&- ;;
         31) check "$what: the page stands still once the window is inactive" \
                 xs_same_image "$E2E_WORK/deactivated.png" "$E2E_WORK/later.png" ;;
         16) check "$what: the message names the display" grep -q "cannot reach the display.*DISPLAY=$(unserved_display)" "$STDERR" ;;

@@ -4,18 +4,21 @@
 # program ends at once, exit code 0, with a message naming the file. A step
 # that still waits (on a display that never answers, on a file fontconfig
 # reads on its own) ends on SIGTERM, through the normal shutdown, exit code
-# 0. A headless video driver is asked for where no display is the point, so
+# 0; the program's own look at a Wayland socket ends by itself, within its
+# bound, however the peer behaves. A headless video driver is asked for where no display is the point, so
 # a program that got stuck fails here on the time limit.
 #
 #   bash tests/environment/stuck_start.sh build/bin/InfoFile
 set -uo pipefail
 
 PROGRAM=$(realpath "${1:?usage: $0 /path/to/InfoFile}")
+PEER=$(realpath "$(dirname "$0")/wayland_peer.py")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/infofile-stuck.XXXXXX")
-SERVER_PID=""
 HOLDER_PID=""
+PEER_PIDS=()
 cleanup() {
-    [[ -n $SERVER_PID ]] && kill "$SERVER_PID" 2>/dev/null
+    local peer
+    for peer in "${PEER_PIDS[@]}"; do kill "$peer" 2>/dev/null; done
     [[ -n $HOLDER_PID ]] && kill "$HOLDER_PID" 2>/dev/null
     rm -rf "$WORK"
 }
@@ -103,22 +106,43 @@ reading_the_pipe() { [[ $(readlink "/proc/$PID/fd/"* 2>/dev/null) == *"$WORK/fif
 ends_on_term "fontconfig reading a pipe it was told to include" reading_the_pipe \
     FONTCONFIG_FILE="$WORK/includes-a-pipe.conf"
 
+# Sockets where a compositor would be that are none (wayland_peer.py).
+start_peer() {
+    local mode=$1
+    rm -f "$WORK/$mode.log"
+    python3 "$PEER" "$mode" "$WORK/$mode-0" "$WORK/$mode.log" &
+    PEER_PIDS+=("$!")
+    wait_for grep -qs listening "$WORK/$mode.log" || fail "the $mode peer did not start"
+}
 # A compositor that takes the connection and never answers.
-python3 - "$WORK/wayland-0" "$WORK/accepted" <<'PY' &
-import socket, sys, time
-s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-s.bind(sys.argv[1])
-s.listen(4)
-held = []
-while True:
-    c, _ = s.accept()
-    held.append(c)
-    open(sys.argv[2], "a").write("accepted\n")
-PY
-SERVER_PID=$!
-wait_for test -S "$WORK/wayland-0" || fail "the silent compositor did not start"
-ends_on_term "a Wayland compositor that never answers" 'test -s "$WORK/accepted"' \
-    SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$WORK" WAYLAND_DISPLAY=wayland-0
+start_peer silent
+ends_on_term "a Wayland compositor that never answers" 'grep -q accepted "$WORK/silent.log"' \
+    SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$WORK" WAYLAND_DISPLAY=silent-0
+
+# The probe has one bound, connecting included: a peer that says a byte now
+# and then, or never takes the connection, leaves no display to use, and
+# the program ends on its own (it waited more than a minute on the first,
+# and for ever on the second).
+start_peer trickle
+start_peer full
+# what | the socket | whether the peer sees the connection
+ENDS_ALONE=(
+    "a Wayland peer that says a byte every 9 s|trickle-0|yes"
+    "a Wayland peer that never takes the connection|full-0|no"
+)
+for c in "${ENDS_ALONE[@]}"; do
+    IFS='|' read -r what socket accepted <<<"$c"
+    before=$FAILURES
+    run SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$WORK" WAYLAND_DISPLAY="$socket"
+    finish "$what"
+    ((RC == 0)) || fail "$what: exit code $RC, expected 0"
+    grep -q "cannot reach the display.*WAYLAND_DISPLAY=$socket" "$WORK/stderr" ||
+        fail "$what: expected the display named on stderr, got: $(cat "$WORK/stderr")"
+    if [[ $accepted == yes ]] && ! grep -q accepted "$WORK/${socket%-0}.log"; then
+        fail "$what: the peer never saw the program: the case proves nothing"
+    fi
+    ((FAILURES == before)) && echo "ok: $what"
+done
 
 if ((FAILURES > 0)); then
     echo "$FAILURES check(s) failed" >&2

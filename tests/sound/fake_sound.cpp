@@ -6,6 +6,9 @@
 //                               byte counts (default 1)
 //   FAKE_LOAD_FAILS             FMUSIC_LoadSong answers null
 //   FAKE_INIT_DELAY_MS=<int>    FSOUND_Init takes this long to answer
+//   FAKE_CLOSE_NEVER_RETURNS    FSOUND_Close never returns, as SDL's close
+//                               does when its mixing thread is stuck in the
+//                               audio backend
 //   FAKE_LACKS_<call>           that call is not exported at all
 // The test reads the calls back through FakeSoundTakeLog, or, when the
 // environment names a file in FAKE_SOUND_LOG, from that file (for tests that
@@ -120,5 +123,8 @@ FAKE_EXPORT signed char FAKE_CALL FMUSIC_FreeSong(void* song) {
 #ifndef FAKE_LACKS_FSOUND_Close
 FAKE_EXPORT void FAKE_CALL FSOUND_Close() {
     record("FSOUND_Close");
+#  ifdef FAKE_CLOSE_NEVER_RETURNS
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+#  endif
 }
 #endif

@@ -16,22 +16,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/startup.h"
+#include "sound/sound_api.h"
 #include "ui/quit.h"
+#if !defined(_WIN32)
+#  include "ui/library_file.h"
+#endif
 
 #if !defined(_WIN32)
 #  include <csignal>
 
+#  include <fcntl.h>
+#  include <sys/wait.h>
 #  include <unistd.h>
 #endif
 
@@ -294,6 +302,104 @@ TEST_P(DamagedSoundLibrary, EndsQuietlyWithoutLoadingIt) {
     std::remove(path.c_str());
 }
 
+// The file loaded is the file checked. FakeVersion tells the two stand-ins
+// apart: the complete one answers 3.7, the other 3.39.
+float FakeVersion(void* library) {
+    const auto version = reinterpret_cast<FSOUND_GetVersion_fn>(dlsym(library, "FSOUND_GetVersion"));
+    return version != nullptr ? version() : 0.0f;
+}
+
+void copy_file(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream(to, std::ios::binary) << in.rdbuf();
+}
+
+std::string loaded_name(void* library) {
+    link_map* map = nullptr;
+    return dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr ? map->l_name : "";
+}
+
+// Another file put in the checked one's place (renamed over it) between the
+// check and the load is not the one loaded.
+TEST(LibraryFile, LoadsTheFileItCheckedNotOnePutInItsPlace) {
+    const std::string path = testing::TempDir() + "swapped_libfmod.so";
+    copy_file(fake_library("complete"), path);
+    ui::LibraryFile file(path);
+    ASSERT_EQ(file.unfit(), "");
+    copy_file(fake_library("version_3_39"), path + ".new");
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+
+    std::string why;
+    void* library = file.load(RTLD_NOW | RTLD_LOCAL, why);
+    ASSERT_NE(library, nullptr) << why;
+    EXPECT_FLOAT_EQ(FakeVersion(library), 3.7f);
+    dlclose(library);
+    std::remove(path.c_str());
+}
+
+// The loader knows a library loaded through a descriptor by the
+// descriptor's name, and hands back whatever it still holds under that
+// name: a library kept loaded after its file was closed must not come back
+// for the next file that gets the same number.
+TEST(LibraryFile, ANameAnEarlierLibraryStillHoldsIsNotReused) {
+    // Copies: files no other test has loaded.
+    const std::string first = testing::TempDir() + "first_libfmod.so";
+    const std::string second = testing::TempDir() + "second_libfmod.so";
+    copy_file(fake_library("complete"), first);
+    copy_file(fake_library("version_3_39"), second);
+    std::string why;
+    std::string earlier_name;
+    void* earlier = nullptr;
+    {
+        ui::LibraryFile file(first);
+        earlier = file.load(RTLD_NOW | RTLD_LOCAL, why);
+        ASSERT_NE(earlier, nullptr) << why;
+        earlier_name = loaded_name(earlier);
+    }
+    // The number is free again, and the next file gets it.
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ("/proc/self/fd/" + std::to_string(next), earlier_name);
+    ::close(next);
+
+    ui::LibraryFile file(second);
+    void* library = file.load(RTLD_NOW | RTLD_LOCAL, why);
+    ASSERT_NE(library, nullptr) << why;
+    EXPECT_FLOAT_EQ(FakeVersion(library), 3.39f);
+    EXPECT_NE(library, earlier);
+    dlclose(library);
+    dlclose(earlier);
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+
+// The loader's cache, as this system's ldconfig writes it, names a library
+// in a folder nothing else names; a file that is no such cache names none.
+TEST(LibraryFile, TheLoadersCacheSaysWhereALibraryIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "ldconfig builds a cache for another root only as root";
+    const std::string root = testing::TempDir() + "loader_root";
+    const std::string cache = root + "/etc/ld.so.cache";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root + "/etc");
+    std::filesystem::create_directories(root + "/opt/moved");
+    copy_file(REAL_SOUND_LIBRARY, root + "/opt/moved/libfmod.so");
+    std::ofstream(root + "/etc/ld.so.conf") << "/opt/moved\n";
+    ASSERT_EQ(std::system(("PATH=$PATH:/usr/sbin:/sbin ldconfig -X -i -r " + root).c_str()), 0);
+
+    EXPECT_EQ(ui::cached_library_paths(cache, "libfmod.so"), std::vector<std::string>{"/opt/moved/libfmod.so"});
+    EXPECT_EQ(ui::cached_library_paths(cache, "libfmod.so.1"), std::vector<std::string>{});
+
+    std::ifstream in(cache, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string damaged = root + "/damaged.cache";
+    // Cut inside its header, or inside its one entry; not a cache at all.
+    for (const std::string& bytes : {whole.substr(0, 40), whole.substr(0, 60), std::string("text\n"), std::string()}) {
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(ui::cached_library_paths(damaged, "libfmod.so"), std::vector<std::string>{}) << bytes.size();
+    }
+    EXPECT_EQ(ui::cached_library_paths(root + "/none", "libfmod.so"), std::vector<std::string>{});
+    std::filesystem::remove_all(root);
+}
+
 void cut_to(std::string& bytes, std::size_t size) { bytes.resize(size); }
 
 // Where the file's loadable bytes end: past that come only sections the
@@ -378,10 +484,11 @@ TEST(Startup, AnErrorOfAnyKindIsShownThenTheMusicIsFreedAndTheOutputClosed) {
 struct QuitCase {
     const char* name;
     const char* step;  // where the signal comes
-    int signal;
+    int signal;  // 0: no signal, the box's child finds the display gone
     bool stuck;  // that step then never returns
     std::vector<std::string> after;  // what the log holds before the signal comes
     std::vector<std::string> log;
+    const char* library = "complete";  // the stand-in's variant
 };
 
 void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
@@ -406,6 +513,14 @@ void wait_for_lines(const std::string& path, const std::vector<std::string>& lin
     }
 }
 
+// Ended (a zombie that nobody reaped has ended too).
+bool process_alive(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("State:")) return line.find('Z') == std::string::npos;
+    return false;
+}
+
 void note(const std::string& path, const std::string& line) {
     if (std::FILE* f = std::fopen(path.c_str(), "a")) {
         std::fprintf(f, "%s\n", line.c_str());
@@ -416,12 +531,16 @@ void note(const std::string& path, const std::string& line) {
 TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
     const QuitCase& c = GetParam();
     const std::string log = testing::TempDir() + "quit_request_" + c.name + ".log";
+    const std::string box_log = log + ".box";
     std::remove(log.c_str());
-    const std::string library = fake_library("complete");
+    std::remove(box_log.c_str());
+    const std::string library = fake_library(c.library);
+    // The window ends on its own (its quit button), with no request made.
+    const bool ends_on_its_own = c.step == std::string_view("leave") || c.step == std::string_view("exit");
     const auto child = [&] {
         setenv("FAKE_SOUND_LOG", log.c_str(), 1);
         // Whoever started the tests may have ignored a hang-up for them.
-        std::signal(c.signal, SIG_DFL);
+        if (c.signal != 0) std::signal(c.signal, SIG_DFL);
         ui::quit::prepare();
         const auto at = [&](const char* step) {
             return [&, step] {
@@ -452,13 +571,39 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
             // A box knows nothing of quit requests.
             ui::quit::Blocked waiting;
             wait_for_lines(log, c.after);
+            // Opening the display for the box: inside SDL's start, for ever.
+            std::unique_lock<std::timed_mutex> inside_sdl(ui::quit::subsystems(), std::defer_lock);
+            if (c.step == std::string_view("box_inside_sdl")) inside_sdl.lock();
             note(log, std::string("box: ") + e.what());
-            ::kill(::getpid(), c.signal);
-            for (;;) ::pause();
+            if (c.signal != 0) {
+                ::kill(::getpid(), c.signal);
+                for (;;) ::pause();
+            }
+            // SDL's box on X11: a child of its own, waited for. The display
+            // goes while it is up, and the child is the one that finds it.
+            const pid_t box = ::fork();
+            if (box == 0) ui::quit::stranded();
+            note(box_log, std::to_string(box));
+            for (;;) {
+                if (::waitpid(box, nullptr, 0) == box) break;
+            }
+            note(log, "the box returned");
         };
-        if (std::string("box") == c.step) hooks.run_window = [] { throw ui::Exception("a handler failed"); };
+        if (std::string_view(c.step).starts_with("box")) hooks.run_window = [] { throw ui::Exception("a handler failed"); };
+        if (ends_on_its_own) {
+            hooks.run_window = [&] {
+                wait_for_lines(log, c.after);
+                note(log, "run");
+            };
+        }
         const int result = app::run_infofile(library.c_str(), hooks);
         ui::quit::done();
+        if (c.step == std::string_view("exit")) {
+            // Main has returned, and what runs on the way out never ends.
+            note(log, "exit");
+            ::kill(::getpid(), c.signal);
+            for (;;) ::pause();
+        }
         std::exit(result);
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
@@ -475,7 +620,18 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
     sorted_head(got);
     sorted_head(expected);
     EXPECT_EQ(got, expected);
+    // Nothing of the program is left behind: the box's child went with it.
+    for (const std::string& line : read_lines(box_log)) {
+        const pid_t box = std::stoi(line);
+        bool gone = false;
+        for (int i = 0; i < 10000 && !gone; ++i) {
+            gone = !process_alive(box);
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(gone) << "the box's child " << box << " outlived the program";
+    }
     std::remove(log.c_str());
+    std::remove(box_log.c_str());
 }
 
 const std::vector<std::string> kOpened = {"FSOUND_GetVersion", "build", "display", kInit};
@@ -505,7 +661,36 @@ INSTANTIATE_TEST_SUITE_P(
         // An error box while the music plays: the music is freed all the same.
         QuitCase{"term_while_an_error_box_is_up", "box", SIGTERM, false, {"FMUSIC_PlaySong(song)"},
                  then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
-                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})}),
+                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})},
+        // The display lost while the box is up, found by the box's child
+        // (it inherits Xlib's handler): the parent, waiting for the child,
+        // ends all the same, and takes the child with it.
+        QuitCase{"display_lost_in_the_error_box", "box_child", 0, false, {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"})},
+        // The main thread inside SDL's start (opening the display for the
+        // box) when the request comes: the watcher leaves SDL alone, and
+        // the process's end closes the output.
+        QuitCase{"term_while_the_box_opens_the_display", "box_inside_sdl", SIGTERM, false, {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+                                "box: a handler failed"})},
+        // Closing the output never returns (SDL's close waiting for a mixing
+        // thread stuck in the audio backend): the shutdown's bound ends the
+        // program with 0, whoever runs the shutdown, and a request after
+        // main has returned still ends it.
+        QuitCase{"term_while_an_error_box_is_up_and_the_output_never_closes", "box", SIGTERM, false,
+                 {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)",
+                                "box: a handler failed", "FMUSIC_FreeSong(song)", "FSOUND_Close"}),
+                 "close_never_returns"},
+        QuitCase{"the_window_ends_and_the_output_never_closes", "leave", 0, false, {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)", "run",
+                                "FMUSIC_FreeSong(song)", "FSOUND_Close"}),
+                 "close_never_returns"},
+        QuitCase{"term_once_main_has_returned_and_the_exit_never_ends", "exit", SIGTERM, false,
+                 {"FMUSIC_PlaySong(song)"},
+                 then(kOpened, {"show", "FMUSIC_LoadSong(invkp3.it)", "FMUSIC_PlaySong(song)", "run",
+                                "FMUSIC_FreeSong(song)", "FSOUND_Close", "exit"})}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 #endif
 

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,10 @@
 #include "ui/font_files.h"
 #include "ui/null_platform.h"
 #include "ui/stdctrls.h"
+
+#if !defined(_WIN32)
+#  include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -503,6 +512,50 @@ TEST(Text, FacesAreFoundAgainAfterTheFontConfigurationIsLetGo) {
     EXPECT_EQ(ui::find_font_file("Verdana", 11, any).path, before.path);
     EXPECT_THROW(ui::find_font_file("Comic Relief", 11, any), ui::Exception);
 }
+
+#if !defined(_WIN32)
+// What the process has mapped now, in bytes.
+std::size_t address_space_in_use() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) * 1024;
+    return 0;
+}
+
+// fontconfig leaves out whatever its own allocations could not read (a
+// cache it could not map, a face it could not open), and the face then
+// looks missing. With the address space nearly used up when a face is
+// missing, the error says it is memory. The configuration holds only an
+// empty folder, so that the face is missing whatever fontconfig could still
+// do; in a child of its own, as the limit is for the rest of its life.
+TEST(Text, AFaceMissingWithTheAddressSpaceUsedUpIsToldAsMemory) {
+    const std::string folder = testing::TempDir() + "no_faces";
+    std::filesystem::create_directories(folder + "/fonts");
+    const std::string conf = folder + "/fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << folder << "/fonts</dir><cachedir>"
+                        << folder << "/cache</cachedir></fontconfig>\n";
+    const auto look = [&](bool starved) {
+        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        ui::release_font_files();
+        ui::prepare_font_files();
+        std::string said;
+        said.reserve(4096);  // the answer needs no memory of its own
+        const rlimit limit{address_space_in_use() + (std::size_t{1} << 20), RLIM_INFINITY};
+        if (starved && ::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+        try {
+            said = ui::find_font_file("Verdana", 11, [](const ui::FontFile&) { return true; }).path;
+        } catch (const ui::Exception& e) {
+            said = e.what();
+        }
+        std::fprintf(stderr, "%s\n", said.c_str());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(look(true), testing::ExitedWithCode(0), "could not be looked for: there is not enough memory");
+    // With room to spare, a missing face is said to be missing.
+    EXPECT_EXIT(look(false), testing::ExitedWithCode(0), "font 'Verdana' is not available: looked for");
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 TEST(Text, AccentsAndSpanishPunctuationComeFromUtf8) {
     // Each accented letter draws differently from its plain letter, and not as the default glyph.

@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "ui/exception.h"
+#include "ui/quit.h"
 #include "ui/sdl/sdl_platform_impl.h"
 #if !defined(_WIN32)
 #  include "ui/sdl/desktop_opener.h"
@@ -33,22 +35,39 @@ std::string unreachable_display_message() {
     return "cannot reach the display to show the window on (" + named + ")";
 }
 
-// Keeps SDL's Wayland driver away from a socket that is no Wayland
-// compositor: SDL would crash inside its Wayland start-up. Where SDL was
-// free to choose, it is left X11 alone (it prefers X11 anyway, and tries
-// Wayland only when there is no X display); where Wayland was asked for by
-// name, there is no display to use. True when Wayland was ruled out.
-bool avoid_broken_wayland() {
+bool start_sdl_video() {
+    const std::lock_guard<std::timed_mutex> starting(quit::subsystems());
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+void stop_sdl_video() {
+    const std::lock_guard<std::timed_mutex> stopping(quit::subsystems());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+// Starts SDL's video on the driver SDL would choose, keeping its Wayland
+// driver away from a socket that is no Wayland compositor: SDL would crash
+// inside its Wayland start-up. Left free to choose, SDL takes X11 whenever
+// the X display answers and never looks at Wayland then, so it is asked
+// that first, and the socket is judged (ui/sdl/wayland_probe.h) only when
+// SDL would go on to it. Where the socket is no compositor, SDL is kept
+// from it: it has no display to use.
+void start_video() {
 #if defined(_WIN32)
-    return false;
+    if (!start_sdl_video()) throw Exception(std::string("cannot open a window: ") + SDL_GetError());
 #else
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool free_choice = !(asked && *asked);
-    if (!free_choice && !std::strstr(asked, "wayland")) return false;
-    if (probe_wayland() != WaylandProbe::NotCompositor) return false;
-    if (!free_choice) throw Exception(unreachable_display_message());
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    return true;
+    const bool wayland_next = free_choice || std::strstr(asked, "wayland");
+    if (free_choice) {
+        if (const char* x_display = std::getenv("DISPLAY"); x_display && *x_display) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            if (start_sdl_video()) return;
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        }
+    }
+    if (wayland_next && probe_wayland() == WaylandProbe::NotCompositor) throw Exception(unreachable_display_message());
+    if (!start_sdl_video()) throw Exception(std::string("cannot open a window: ") + SDL_GetError());
 #endif
 }
 
@@ -74,16 +93,12 @@ SdlPlatform::SdlPlatform() {
 #if defined(INFOFILE_X11)
     ignore_stale_wakeup_errors();
 #endif
-    const bool no_wayland = avoid_broken_wayland();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (no_wayland) throw Exception(unreachable_display_message());
-        throw Exception(std::string("cannot open a window: ") + SDL_GetError());
-    }
+    start_video();
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (headless && !(asked && *asked)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        stop_sdl_video();
         throw Exception(unreachable_display_message());
     }
     choose_framebuffer(driver ? driver : "");
@@ -104,7 +119,7 @@ SdlPlatform::~SdlPlatform() {
     // in Xlib with code 1; the process is ending anyway.
     if (display_lost()) return;
 #endif
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    stop_sdl_video();
 #if defined(INFOFILE_X11)
     restore_x_error_handler();
 #endif

@@ -15,8 +15,11 @@ enum class WaylandProbe {
 // Connects to $WAYLAND_DISPLAY (wayland-0 when unset) as libwayland does,
 // an absolute name as it is and a relative one inside $XDG_RUNTIME_DIR,
 // sends the opening requests of every client (the registry, then a sync)
-// and judges the first reply. A socket handed over in $WAYLAND_SOCKET is
-// not touched (only one connection can use it): Compositor.
+// and judges the first reply. The whole probe, connecting included, ends
+// within a few seconds: a peer that has not taken the connection and said
+// a message's first words by then is NotCompositor, however it trickles.
+// A socket handed over in $WAYLAND_SOCKET is not touched (only one
+// connection can use it): Compositor.
 WaylandProbe probe_wayland();
 
 }  // namespace ui::sdl
