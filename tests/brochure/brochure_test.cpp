@@ -183,7 +183,7 @@ TEST(Manifest, ProblemsNameTheEntry) {
         {R"("#808080")", R"("grey")", "b.json:7:83: a colour is written \"#RRGGBB\""},
         {R"({"title": "4", "page": "4.txt"})", R"({"title": "4", "page": "4.txt", "x": 1})", "b.json:5:81: unknown section entry 'x'"},
         {R"("package": "a")", R"("package": "A")", "b.json:3:67: \"package\" is written in lower case"},
-        {R"("music": "m.it")", R"("music": "../m.it")", "b.json:3:48: \"music\" names a file in the brochure's own folder"},
+        {R"("music": "m.it")", R"("music": "../m.it")", "b.json:3:48: \"music\" names a file in the brochure's own folder, not '../m.it': letters, digits, '-', '_' and '.'"},
         {R"("title": "A!", )", "", "b.json:1:1: no \"title\""},
     };
     for (const Case& c : cases) {
@@ -193,6 +193,57 @@ TEST(Manifest, ProblemsNameTheEntry) {
         brochure::read_manifest(text, "b.json", found);
         ASSERT_FALSE(found.empty()) << c.to;
         EXPECT_EQ(brochure::format(found.front()), c.problem);
+    }
+}
+
+TEST(FileNames, OnlyPlainRelativePathsInsideTheFolder) {
+    struct Case {
+        std::string name;
+        bool with_folders, plain;
+    };
+    const Case cases[] = {
+        {"pages/venue.txt", true, true},
+        {"a/b-c/d_e.f.png", true, true},
+        {"music.it", false, true},
+        {"pages/venue.txt", false, false},  // the music lies in the folder itself
+        {"../secret.txt", true, false},
+        {"pages/../../secret.txt", true, false},
+        {"./pages/venue.txt", true, false},
+        {".hidden", true, false},
+        {"/etc/passwd", true, false},
+        {"pages//venue.txt", true, false},
+        {"pages/", true, false},
+        {"C:venue.txt", true, false},
+        {"pages\\venue.txt", true, false},
+        {std::string("venue\0.txt", 10), true, false},
+        {"m\"a;b.it", false, false},
+        {"t\xC3\xA4vling.txt", true, false},
+        {"", true, false},
+        {std::string(256, 'a'), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(brochure::shown_name(c.name));
+        EXPECT_EQ(brochure::plain_name(c.name, c.with_folders), c.plain);
+    }
+    EXPECT_EQ(brochure::shown_name(std::string("a\0b\x1F", 4)), "a\\u0000b\\u001F");
+}
+
+TEST(Pictures, SizeComesFromTheHeader) {
+    int w = 0, h = 0;
+    // Only the first bytes: nothing after them is needed, nor decoded.
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x20\0\0\0\x10\0", 24);
+    ASSERT_TRUE(brochure::picture_size(png, true, w, h));
+    EXPECT_EQ(w, 8192);
+    EXPECT_EQ(h, 4096);
+    // A JPEG's size is in its frame, after whatever markers come first.
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\0\x04" "ab\xFF\xFF\xC2\0\x11\x08\x02\x58\x03\x20\x03", 19);
+    ASSERT_TRUE(brochure::picture_size(jpeg, false, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    for (const std::string& bad : {png.substr(0, 20), jpeg.substr(0, 12), std::string("\xFF\xD8\xFF\xDA\0\x02", 6),
+                                   std::string("GIF89a") + std::string(30, '\0')}) {
+        EXPECT_FALSE(brochure::picture_size(bad, true, w, h));
+        EXPECT_FALSE(brochure::picture_size(bad, false, w, h));
     }
 }
 

@@ -48,6 +48,14 @@ cases=(
   "web address not http|brochure.json|s.replace('\"www.kelvoraparty.example\"', '\"ftp://kelvoraparty.example\"')|brochure.json:[0-9]+:[0-9]+: the web address must be http or https, not 'ftp'"
   "javascript address|brochure.json|s.replace('\"www.kelvoraparty.example\"', '\"javascript:alert(1)\"')|brochure.json:[0-9]+:[0-9]+: the web address must be http or https"
   "unknown manifest entry|brochure.json|s.replace('\"summary\"', '\"sumary\"')|brochure.json:[0-9]+:3: unknown entry 'sumary'"
+  "huge PNG told by its header|pictures/credits.png|(b'\\x89PNG\\r\\n\\x1a\\n' + bytes.fromhex('0000000d494844520000200000002000080600000000000000')).decode('utf-8', 'surrogateescape')|brochure.json:[0-9]+:[0-9]+: picture 'pictures/credits.png' is 8192 x 8192, the credits must be 32 x 32"
+  "huge JPEG told by its header|pictures/fondo.jpg|bytes.fromhex('ffd8ffe000104a46494600010100000100010000ffc000110820002000030122000211010311 01'.replace(' ', '')).decode('utf-8', 'surrogateescape')|brochure.json:[0-9]+:[0-9]+: picture 'pictures/fondo.jpg' is 8192 x 8192, the background must be 800 x 600"
+  "page outside the folder|brochure.json|s.replace('pages/programa.json', '../secret.txt')|brochure.json:13:94: page '../secret.txt': a file is named by a plain path inside the brochure's folder"
+  "page by absolute path|brochure.json|s.replace('pages/programa.json', '/etc/passwd')|brochure.json:13:94: page '/etc/passwd': a file is named by a plain path"
+  "NUL escape in a page's name|brochure.json|s.replace('pages/programa.json', 'pages/programa.json\\\\u0000.txt')|brochure.json:13:94: page 'pages/programa.json\\\\u0000.txt': a file is named by a plain path"
+  "picture outside the folder|brochure.json|s.replace('pictures/credits.png', 'pictures/../../secret.png')|brochure.json:[0-9]+:[0-9]+: picture 'pictures/../../secret.png': a file is named by a plain path"
+  "quote and semicolon in the music's name|brochure.json|s.replace('\"invkp3.it\"', '\"inv\\\\\"k;p3.it\"')|brochure.json:[0-9]+:[0-9]+: \"music\" names a file in the brochure's own folder, not 'inv\"k;p3.it'"
+  "music in another folder|brochure.json|s.replace('\"invkp3.it\"', '\"../invkp3.it\"')|brochure.json:[0-9]+:[0-9]+: \"music\" names a file in the brochure's own folder"
   "broken JSON|pages/programa.json|s.replace('\"Top\": 8,', '\"Top\": 8,,', 1)|pages/programa.json:2:[0-9]+: expected a member's name in double quotes"
 )
 for row in "${cases[@]}"; do
@@ -63,6 +71,35 @@ for row in "${cases[@]}"; do
     [ "$status" = 1 ] || fail "$name: the build command went on (exit $status)"
     [ ! -e "$work/built.json" ] || fail "$name: the build command wrote a resource"
 done
+
+# Links are followed only as far as the folder: one leading out is refused
+# for a page, a picture and the music alike; one inside is fine.
+echo "not for the brochure" >"$work/secret.txt"
+cp "$source/pictures/credits.png" "$work/secret.png"
+cp "$source/invkp3.it" "$work/secret.it"
+# name | file in the copy that becomes a link | where it points | expected line
+links=(
+  "page linked out|pages/programa.json|../../secret.txt|brochure.json:13:94: page 'pages/programa.json': leads outside the brochure's folder"
+  "picture linked out|pictures/credits.png|../../secret.png|brochure.json:[0-9]+:[0-9]+: picture 'pictures/credits.png': leads outside the brochure's folder"
+  "music linked out|invkp3.it|../secret.it|brochure.json:[0-9]+:[0-9]+: music 'invkp3.it': leads outside the brochure's folder"
+  "folder linked out|pictures|..|brochure.json:[0-9]+:[0-9]+: picture 'pictures/fondo.jpg': leads outside the brochure's folder"
+)
+for row in "${links[@]}"; do
+    IFS='|' read -r name file target expected <<<"$row"
+    fresh
+    # The folder's pictures, one level up, where the link leads.
+    if [ "$file" = pictures ]; then cp "$work/b/pictures"/* "$work/"; fi
+    rm -rf "${work:?}/b/$file"
+    ln -s "$target" "$work/b/$file"
+    status=0
+    "$tool" check "$work/b" >"$work/out" 2>&1 || status=$?
+    [ "$status" = 1 ] || fail "$name: exit $status, expected 1; output: $(cat "$work/out")"
+    grep -qE "^$work/b/$expected" "$work/out" || fail "$name: no line like '$expected' in: $(cat "$work/out")"
+done
+fresh
+mv "$work/b/pages/programa.json" "$work/b/programa-placed.json"
+ln -s ../programa-placed.json "$work/b/pages/programa.json"
+"$tool" check "$work/b" >"$work/out" 2>&1 || fail "a link inside the folder was refused: $(cat "$work/out")"
 
 # Every problem at once: three faults in three files, three lines.
 fresh

@@ -1,6 +1,13 @@
 #include "tools/brochure/brochure.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -35,42 +42,170 @@ const std::vector<PictureKind>& picture_kinds() {
 }
 
 bool read_limited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        error = "missing";
+    // Opened first and asked afterwards, so what is checked is what is read;
+    // a FIFO would otherwise hold the open until someone writes to it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = errno == ENOENT || errno == ENOTDIR ? "missing"
+                : errno == ELOOP                  ? "a symbolic link"
+                                                  : std::string("unreadable: ") + std::strerror(errno);
         return false;
     }
-    if (!std::filesystem::is_regular_file(status)) {
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::string("unreadable: ") + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         error = "not a file";
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = "unreadable: " + ec.message();
-        return false;
-    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
     if (size > limit) {
         error = "is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " a brochure's file may have";
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "unreadable";
-        return false;
-    }
     // At most one byte past the limit, should the file grow meanwhile.
-    out.assign(static_cast<std::size_t>(std::min(size, limit)) + 1, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    if (in.bad()) {
-        error = "unreadable";
-        return false;
+    out.assign(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            if (out.size() > limit) break;
+            out.resize(std::min<std::uintmax_t>(limit + 1, out.size() * 2 + 1));
+        }
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string("unreadable: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    out.resize(static_cast<std::size_t>(in.gcount()));
+    out.resize(got);
     if (out.size() > limit) {
         error = "grew past the " + std::to_string(limit) + " bytes a brochure's file may have";
         return false;
     }
+    return true;
+}
+
+bool picture_size(std::string_view bytes, bool png, int& width, int& height) {
+    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    auto be16 = [&](std::size_t i) { return (byte(i) << 8) | byte(i + 1); };
+    auto be32 = [&](std::size_t i) { return (be16(i) << 16) | be16(i + 2); };
+    if (png) {
+        // The signature, then IHDR first: length, name, width, height.
+        if (bytes.size() < 24 || bytes.substr(0, 8) != "\x89PNG\r\n\x1a\n" || bytes.substr(12, 4) != "IHDR") return false;
+        const std::uint32_t w = be32(16), h = be32(20);
+        if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return true;
+    }
+    // JPEG: markers up to the first start of frame, which holds the size.
+    if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+    std::size_t i = 2;
+    while (i + 1 < bytes.size()) {
+        if (byte(i) != 0xFF) return false;
+        const std::uint32_t marker = byte(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (marker == 0xD9 || marker == 0xDA || i + 2 > bytes.size()) return false;  // no frame before the data
+        const std::uint32_t length = be16(i);
+        if (length < 2) return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || i + 7 > bytes.size()) return false;
+            height = static_cast<int>(be16(i + 3));
+            width = static_cast<int>(be16(i + 5));
+            return width > 0 && height > 0;
+        }
+        i += length;
+    }
+    return false;
+}
+
+bool plain_name(std::string_view name, bool folders) {
+    // Letters, digits, '-', '_' and '.', never first: no "..", no hidden
+    // file, no absolute path, no drive, no backslash, no control character.
+    if (name.empty() || name.size() > 255) return false;
+    bool start = true;
+    for (char c : name) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (c == '/' && folders && !start) {
+            start = true;
+        } else if (word || (c == '.' && !start)) {
+            start = false;
+        } else {
+            return false;
+        }
+    }
+    return !start;
+}
+
+std::string shown_name(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool resolve_inside(const std::filesystem::path& dir, std::string_view name, std::filesystem::path& out, std::string& error) {
+    if (!plain_name(name, true)) {
+        error = "not a plain name inside the brochure's folder";
+        return false;
+    }
+    auto real = [](const std::filesystem::path& p, std::string& r) {
+        char* c = ::realpath(p.c_str(), nullptr);
+        if (!c) return false;
+        r = c;
+        std::free(c);
+        return true;
+    };
+    std::string root, file;
+    if (!real(dir, root)) {
+        error = "the brochure's folder is missing";
+        return false;
+    }
+    if (!real(dir / std::string(name), file)) {
+        error = errno == ENOENT || errno == ENOTDIR ? "missing" : std::string("unreadable: ") + std::strerror(errno);
+        return false;
+    }
+    // A link may point anywhere inside the folder, and nowhere else.
+    if (root != "/") root += '/';
+    if (file.compare(0, root.size(), root) != 0) {
+        error = "leads outside the brochure's folder";
+        return false;
+    }
+    out = file;
+    return true;
+}
+
+bool read_inside(const std::filesystem::path& dir, std::string_view name, std::uintmax_t limit, std::string& out,
+                 std::string& error, std::filesystem::path* resolved) {
+    std::filesystem::path file;
+    if (!resolve_inside(dir, name, file, error)) return false;
+    // The resolved path has no link left in it: one that appears there
+    // meanwhile is refused rather than followed.
+    if (!read_limited(file, limit, out, error)) return false;
+    if (resolved) *resolved = file;
     return true;
 }
 
@@ -141,6 +276,13 @@ int text_width(std::string_view text, unsigned style) {
 int line_height(unsigned style) { return ui::FontEngine::instance().metrics(window_font(style)).height; }
 
 // ---------------------------------------------------------------- the manifest
+
+// The brochure is read and built from inside its folder only.
+std::string not_plain(const char* what, std::string_view name) {
+    return std::string(what) + " '" + shown_name(name) +
+           "': a file is named by a plain path inside the brochure's folder: letters, digits, '-', '_' and '.', "
+           "folders separated by '/'";
+}
 
 struct ManifestReader {
     const JsonValue& root;
@@ -225,9 +367,12 @@ struct ManifestReader {
             problem(root.find("package")->at, "\"package\" is written in lower case");
         if (!m.desktop_id.empty() && std::count(m.desktop_id.begin(), m.desktop_id.end(), '.') < 2)
             problem(root.find("desktop_id")->at, "\"desktop_id\" is a reversed domain name with at least three parts");
-        if (!m.music.empty() && (m.music.find('/') != std::string::npos || m.music.find('\\') != std::string::npos ||
-                                 m.music[0] == '.'))
-            problem(m.music_at, "\"music\" names a file in the brochure's own folder");
+        // The music's name goes into the build and the program as it is.
+        if (!m.music.empty() && !plain_name(m.music, false)) {
+            problem(m.music_at, "\"music\" names a file in the brochure's own folder, not '" + shown_name(m.music) +
+                                    "': letters, digits, '-', '_' and '.'");
+            m.music.clear();
+        }
 
         if (const JsonValue* v = root.find("web_address"); v && v->is_string() && !v->text.empty()) {
             const std::string& a = v->text;
@@ -262,6 +407,10 @@ struct ManifestReader {
                 m.sections[i].title = text(s, "title");
                 m.sections[i].hint = text(s, "hint", false);
                 m.sections[i].page = text(s, "page");
+                if (const JsonValue* p = s.find("page"); p && !m.sections[i].page.empty() && !plain_name(m.sections[i].page, true)) {
+                    problem(p->at, not_plain("page", m.sections[i].page));
+                    m.sections[i].page.clear();
+                }
                 // Texts start one column after their opening quote.
                 auto text_at = [](const JsonValue* v) { return v ? Position{v->at.line, v->at.column + 1} : Position{}; };
                 m.sections[i].title_at = text_at(s.find("title"));
@@ -305,6 +454,10 @@ struct ManifestReader {
                     }
                     if (!v.is_string() || v.text.empty()) {
                         problem(v.at, "a picture is given by its file name");
+                        continue;
+                    }
+                    if (!plain_name(v.text, true)) {
+                        problem(v.at, not_plain("picture", v.text));
                         continue;
                     }
                     m.pictures[key] = v.text;
@@ -782,29 +935,43 @@ nlohmann::ordered_json label_for(const Line& l, const std::string& name) {
 
 // ---------------------------------------------------------------- pictures and music
 
-bool check_picture(const std::filesystem::path& path, const std::string& shown, const PictureKind& kind,
-                   const std::string& file, Position at, std::vector<Problem>& problems) {
-    std::string bytes, error;
-    if (!read_limited(path, kMaxPictureBytes, bytes, error)) {
-        problems.push_back({file, at, "picture '" + shown + "': " + error});
+// Reads the music and the brochure's own pictures from inside the folder,
+// the drawn ones from where the art tool put them.
+bool read_picture(const std::filesystem::path& dir, const std::string& name, bool own, std::string& bytes,
+                  std::filesystem::path& resolved, std::string& error) {
+    if (own) return read_inside(dir, name, kMaxPictureBytes, bytes, error, &resolved);
+    resolved = dir / name;
+    return read_limited(resolved, kMaxPictureBytes, bytes, error);
+}
+
+// Decodes a picture only once its header says it has the right size: a
+// few hundred bytes of PNG can ask for gigabytes of pixels.
+bool check_picture(const std::string& bytes, const std::string& ext, const std::string& shown, const PictureKind& kind,
+                   const std::string& file, Position at, std::vector<Problem>& problems, ui::Pixels* pixels) {
+    const bool png = ext == ".png", jpeg = ext == ".jpg" || ext == ".jpeg";
+    if (!png && !jpeg) {
+        problems.push_back({file, at, "picture '" + shown + "': a picture is a .png or a .jpg"});
         return false;
     }
-    const std::string ext = path.extension().string();
+    int width = 0, height = 0;
+    if (!picture_size(bytes, png, width, height)) {
+        problems.push_back({file, at, "picture '" + shown + "': not a " + (png ? "PNG" : "JPEG") + " picture"});
+        return false;
+    }
+    if (width != kind.width || height != kind.height) {
+        problems.push_back({file, at, "picture '" + shown + "' is " + std::to_string(width) + " x " +
+                                          std::to_string(height) + ", the " + kind.name + " must be " +
+                                          std::to_string(kind.width) + " x " + std::to_string(kind.height)});
+        return false;
+    }
     try {
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        ui::Pixels px;
-        if (ext == ".png") px = ui::decode_png(data, bytes.size(), shown);
-        else if (ext == ".jpg" || ext == ".jpeg") px = ui::decode_jpeg(data, bytes.size(), shown);
-        else {
-            problems.push_back({file, at, "picture '" + shown + "': a picture is a .png or a .jpg"});
-            return false;
-        }
+        ui::Pixels px = png ? ui::decode_png(data, bytes.size(), shown) : ui::decode_jpeg(data, bytes.size(), shown);
         if (px.width != kind.width || px.height != kind.height) {
-            problems.push_back({file, at, "picture '" + shown + "' is " + std::to_string(px.width) + " x " +
-                                              std::to_string(px.height) + ", the " + kind.name + " must be " +
-                                              std::to_string(kind.width) + " x " + std::to_string(kind.height)});
+            problems.push_back({file, at, "picture '" + shown + "': its header and its pixels disagree on its size"});
             return false;
         }
+        if (pixels) *pixels = std::move(px);
     } catch (const ui::Exception& e) {
         problems.push_back({file, at, std::string("picture '") + shown + "': " + e.what()});
         return false;
@@ -812,13 +979,8 @@ bool check_picture(const std::filesystem::path& path, const std::string& shown, 
     return true;
 }
 
-void check_music(const std::filesystem::path& path, const std::string& shown, const std::string& file, Position at,
+void check_music(const std::string& bytes, const std::string& shown, const std::string& file, Position at,
                  std::vector<Problem>& problems) {
-    std::string bytes, error;
-    if (!read_limited(path, kMaxMusicBytes, bytes, error)) {
-        problems.push_back({file, at, "music '" + shown + "': " + error});
-        return;
-    }
     openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr);
     if (!mod) {
@@ -886,7 +1048,7 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
     Built b;
     const std::string manifest_file = (dir / "brochure.json").string();
     std::string text, error;
-    if (!read_limited(dir / "brochure.json", kMaxManifestBytes, text, error)) {
+    if (!read_inside(dir, "brochure.json", kMaxManifestBytes, text, error)) {
         b.problems.push_back({manifest_file, {1, 1}, "the manifest is " + error});
         return b;
     }
@@ -903,7 +1065,7 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
         const std::filesystem::path path = dir / s.page;
         const std::string file = path.lexically_normal().string();
         std::string page_text;
-        if (!read_limited(path, kMaxPageBytes, page_text, error)) {
+        if (!read_inside(dir, s.page, kMaxPageBytes, page_text, error)) {
             b.problems.push_back({manifest_file, s.page_at, "page '" + s.page + "': " + error});
             continue;
         }
@@ -965,23 +1127,31 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
     std::set<std::string> embedded{"InfofileForm.json", "quit.png"};
     for (const PictureKind& kind : picture_kinds()) {
         std::filesystem::path path;
-        std::string shown;
+        std::string shown, bytes;
         std::string file = manifest_file;
         Position at{1, 1};
+        bool read = false;
         if (auto it = m.pictures.find(kind.name); it != m.pictures.end()) {
-            path = dir / it->second;
             shown = it->second;
             at = m.pictures_at.at(kind.name);
+            read = read_picture(dir, it->second, true, bytes, path, error);
         } else if (!drawn.empty()) {
-            path = drawn / (std::string(kind.name) + ".png");
-            shown = path.string();
+            shown = (drawn / (std::string(kind.name) + ".png")).string();
+            read = read_picture(drawn, std::string(kind.name) + ".png", false, bytes, path, error);
         } else {
             b.problems.push_back({manifest_file, {1, 1}, std::string("no picture \"") + kind.name +
                                                              "\", and the art tool did not draw one"});
             continue;
         }
-        if (!check_picture(path, shown, kind, file, at, b.problems)) continue;
-        std::string name = path.filename().string();
+        if (!read) {
+            b.problems.push_back({file, at, "picture '" + shown + "': " + error});
+            continue;
+        }
+        // Named as written: the build embeds the file under that name,
+        // wherever a link inside the folder leads.
+        const std::filesystem::path written(shown);
+        if (!check_picture(bytes, written.extension().string(), shown, kind, file, at, b.problems, nullptr)) continue;
+        std::string name = written.filename().string();
         if (!embedded.insert(name).second) {
             b.problems.push_back({file, at, "picture '" + shown + "': another file of the program has the name '" + name + "'"});
             continue;
@@ -989,7 +1159,13 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
         picture_names[kind.name] = name;
         b.pictures[name] = path;
     }
-    if (!m.music.empty()) check_music(dir / m.music, m.music, manifest_file, m.music_at, b.problems);
+    if (!m.music.empty()) {
+        std::string bytes;
+        if (!read_inside(dir, m.music, kMaxMusicBytes, bytes, error))
+            b.problems.push_back({manifest_file, m.music_at, "music '" + m.music + "': " + error});
+        else
+            check_music(bytes, m.music, manifest_file, m.music_at, b.problems);
+    }
 
     if (!b.problems.empty()) return b;
 

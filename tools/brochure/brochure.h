@@ -117,8 +117,25 @@ struct Built {
 // pictures the manifest does not name (empty: there are none).
 Built build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn = {});
 
-// Reads a file whole, refusing one above `limit` bytes without reading it.
-// Returns false with `error` set.
+// Reads a regular file whole, refusing one above `limit` bytes without
+// reading it, and a symbolic link. Returns false with `error` set.
 bool read_limited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error);
+
+// A PNG's (or a JPEG's) size from its header alone; false if the bytes are
+// not one.
+bool picture_size(std::string_view bytes, bool png, int& width, int& height);
+
+// Whether a name from the manifest is a plain relative path: letters,
+// digits, '-', '_' and '.' (never first in a part), parts separated by '/'
+// where `folders` allows them.
+bool plain_name(std::string_view name, bool folders);
+// The name as a message shows it: control characters as \uXXXX.
+std::string shown_name(std::string_view name);
+// `dir`/`name` with every link resolved, if that lies inside `dir`.
+bool resolve_inside(const std::filesystem::path& dir, std::string_view name, std::filesystem::path& out, std::string& error);
+// read_limited of `dir`/`name`, only if the file lies inside `dir`;
+// `resolved` gets the file actually read.
+bool read_inside(const std::filesystem::path& dir, std::string_view name, std::uintmax_t limit, std::string& out,
+                 std::string& error, std::filesystem::path* resolved = nullptr);
 
 }  // namespace brochure
