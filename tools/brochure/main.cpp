@@ -10,7 +10,10 @@
 //   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
 //       every page, and a page longer than its frame at each screenful, as
 //       PNGs, plus contact-sheet.png with all of them; --watch writes them
-//       again whenever a file of the brochure changes
+//       again whenever a file of the brochure changes. FOLDER (default
+//       ./preview) must be new, empty, or hold only an earlier preview's
+//       pictures (listed in its .infofile-preview); otherwise nothing there
+//       is touched and the preview fails
 #include <png.h>
 
 #include <csetjmp>
@@ -21,6 +24,8 @@
 #include <iostream>
 #include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,9 +61,14 @@ bool report(const brochure::Built& b) {
     return b.problems.empty();
 }
 
-void write_png(const fs::path& file, const ui::Pixels& px) {
+// Written under another name and renamed over the picture: a link planted
+// where a picture goes is replaced, never written through.
+void write_png(const fs::path& target, const ui::Pixels& px) {
+    const fs::path file = target.string() + ".part";
+    std::error_code ec;
+    fs::remove(file, ec);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(px.width) * 3);
-    FILE* f = std::fopen(file.c_str(), "wb");
+    FILE* f = std::fopen(file.c_str(), "wbx");
     if (!f) throw ui::Exception("cannot write " + file.string());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -85,6 +95,57 @@ void write_png(const fs::path& file, const ui::Pixels& px) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(f) != 0) throw ui::Exception("cannot write " + file.string());
+    fs::rename(file, target);
+}
+
+// The preview writes only into a folder of its own: a new or empty one, or
+// one holding nothing but what an earlier preview wrote, as the list it
+// left there says. Anything else there is someone's, and stays as it was.
+const char* const kWrittenList = ".infofile-preview";
+
+bool own_picture_name(const std::string& name) {
+    if (name.size() < 5 || !name.ends_with(".png")) return false;
+    return std::all_of(name.begin(), name.end() - 4, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-'; });
+}
+
+// The pictures an earlier preview wrote into `out`; throws if `out` holds
+// anything else.
+std::set<std::string> claim_folder(const fs::path& out) {
+    std::set<std::string> listed;
+    std::error_code ec;
+    const auto status = fs::symlink_status(out, ec);
+    if (ec || !fs::exists(status)) {
+        fs::create_directories(out);
+        return listed;
+    }
+    if (!fs::is_directory(status))
+        throw ui::Exception(out.string() + " is not a folder: the preview needs a new or empty folder of its own");
+    std::string text, error;
+    if (brochure::read_limited(out / kWrittenList, 1024 * 1024, text, error)) {
+        std::istringstream lines(text);
+        for (std::string name; std::getline(lines, name);)
+            if (own_picture_name(name)) listed.insert(name);
+    }
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        // What a preview stopped halfway leaves is its own too.
+        const std::string whole = name.ends_with(".part") ? name.substr(0, name.size() - 5) : name;
+        const bool ours = whole == kWrittenList || (listed.count(whole) && entry.is_regular_file(ec) && !entry.is_symlink(ec));
+        if (!ours)
+            throw ui::Exception(out.string() + " holds files the preview did not write ('" + name +
+                                "'): give it a new or empty folder, nothing there was changed");
+    }
+    return listed;
+}
+
+void write_list(const fs::path& out, const std::set<std::string>& names) {
+    const fs::path part = out / (std::string(kWrittenList) + ".part");
+    {
+        std::ofstream f(part, std::ios::binary | std::ios::trunc);
+        for (const std::string& name : names) f << name << "\n";
+        if (!f) throw ui::Exception("cannot write " + part.string());
+    }
+    fs::rename(part, out / kWrittenList);
 }
 
 // What the last preview wrote, so that watching rewrites only the pictures
@@ -98,13 +159,15 @@ bool same(const ui::Pixels& a, const ui::Pixels& b) {
 
 // Every page as the window shows it, and the contact sheet. Returns the number of pictures.
 int preview(const brochure::Built& b, const fs::path& out, Written& written) {
-    fs::create_directories(out);
-    if (written.empty()) {
-        for (const auto& entry : fs::directory_iterator(out))
-            if (entry.path().extension() == ".png") fs::remove(entry.path());
-    }
+    // Claimed afresh each time: a file put there while watching is as
+    // much someone else's as one that was there first.
+    const std::set<std::string> earlier = claim_folder(out);
+    std::set<std::string> claimed = earlier;
     Written now;
     auto put = [&](const std::string& name, ui::Pixels px) {
+        // Listed before it is written, so a preview stopped halfway still
+        // knows its own pictures next time.
+        if (claimed.insert(name + ".png").second) write_list(out, claimed);
         auto it = written.find(name);
         if (it == written.end() || !same(it->second, px) || !fs::exists(out / (name + ".png")))
             write_png(out / (name + ".png"), px);
@@ -184,8 +247,11 @@ int preview(const brochure::Built& b, const fs::path& out, Written& written) {
     }
     put("contact-sheet", std::move(sheet));
     // Pictures of screenfuls a shorter page no longer has.
-    for (const auto& [name, px] : written)
-        if (!now.count(name)) fs::remove(out / (name + ".png"));
+    std::set<std::string> names;
+    for (const auto& [name, px] : now) names.insert(name + ".png");
+    write_list(out, names);
+    for (const std::string& name : earlier)
+        if (!names.count(name)) fs::remove(out / name);
     written = std::move(now);
     return static_cast<int>(shots.size()) + 1;
 }
