@@ -1,6 +1,8 @@
 // The brochure tool's readers and the text layout, on small texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tools/brochure/brochure.h"
 #include "tools/brochure/json_reader.h"
 
@@ -194,6 +196,63 @@ TEST(Manifest, ProblemsNameTheEntry) {
         ASSERT_FALSE(found.empty()) << c.to;
         EXPECT_EQ(brochure::format(found.front()), c.problem);
     }
+}
+
+// Lines of "MMMM" placed by hand, as "left,top" (a fifth number makes it
+// italic), in file order: line k is at k:1.
+std::vector<std::string> overlaps_of(const std::vector<std::vector<int>>& placed) {
+    std::vector<brochure::Line> lines;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        brochure::Line l;
+        l.text = "MMMM";
+        l.left = placed[k][0];
+        l.top = placed[k][1];
+        l.style = placed[k].size() > 2 ? unsigned{brochure::kItalic} : 0u;
+        l.width = 40;
+        l.height = 13;
+        l.at = {static_cast<int>(k) + 1, 1};
+        lines.push_back(l);
+    }
+    std::vector<brochure::Problem> problems;
+    brochure::check_lines(lines, "p", problems);
+    std::vector<std::string> out;
+    for (const auto& p : problems) out.push_back(brochure::format(p));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(PageCheck, LinesOnTopOfEachOtherAreReportedAtTheLaterOne) {
+    // The width of "MMMM" in the window font, as laid out.
+    std::vector<brochure::Problem> none;
+    const int w = brochure::lay_out(brochure::read_page_text("MMMM", "p", none), 400).at(0).width;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> placed;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"side by side", {{0, 0}, {w, 0}, {2 * w, 0}}, {}},
+        {"one row down", {{0, 0}, {0, 16}}, {}},
+        {"a pixel across", {{0, 0}, {w - 2, 0}}, {"p:2:1: the line overlaps the one at 1:1"}},
+        {"a pixel down", {{0, 0}, {4, 12}}, {"p:2:1: the line overlaps the one at 1:1"}},
+        {"the later one first across", {{w - 2, 0}, {0, 0}}, {"p:2:1: the line overlaps the one at 1:1"}},
+        {"a chain: each meets only the one before",
+         {{0, 0}, {w / 2, 0}, {w, 0}},
+         {"p:2:1: the line overlaps the one at 1:1", "p:3:1: the line overlaps the one at 2:1"}},
+        {"two inside a long one's reach, apart from each other",
+         {{0, 0}, {w / 2, 5}, {w / 2, 30}, {w / 2, 24}},
+         {"p:2:1: the line overlaps the one at 1:1", "p:4:1: the line overlaps the one at 3:1"}},
+        {"an italic line leans into the next", {{0, 0, 1}, {w, 0}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(overlaps_of(c.placed), c.expected);
+    }
+    // Thousands of pieces side by side on one row meet nothing.
+    std::vector<std::vector<int>> row;
+    for (int k = 0; k < 5000; ++k) row.push_back({k * w, 0});
+    const auto many = overlaps_of(row);
+    EXPECT_TRUE(std::none_of(many.begin(), many.end(), [](const std::string& p) { return p.find("overlaps") != std::string::npos; }));
 }
 
 TEST(FileNames, OnlyPlainRelativePathsInsideTheFolder) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <queue>
 #include <set>
 
 #include <libopenmpt/libopenmpt.h>
@@ -747,6 +748,66 @@ struct PageCheck {
     const std::string& file;
     std::vector<Problem>& problems;
 
+    // Lines on top of each other, each reported at the later one in the
+    // file. A sweep from left to right keeps only the lines that reach the
+    // current one's start, ordered by top, so a line meets only lines it
+    // really overlaps or nearly does: a page of thousands of pieces on one
+    // row costs no more than a page of thousands of rows.
+    void report_overlaps(const std::vector<Line>& lines) {
+        struct Box {
+            int x0, x1, top, bottom;
+            const Line* line;
+        };
+        std::vector<Box> boxes;
+        int tallest = 0;
+        for (const Line& l : lines) {
+            // Only what is drawn counts: lines side by side on one visual
+            // line often share the room of a space.
+            const auto [x0, x1] = ink(l);
+            if (x0 >= x1 || l.height <= 0) continue;
+            boxes.push_back({x0, x1, l.top, l.top + l.height, &l});
+            tallest = std::max(tallest, l.height);
+        }
+        auto earlier = [](const Line& a, const Line& b) {
+            return a.at.line < b.at.line || (a.at.line == b.at.line && a.at.column < b.at.column);
+        };
+        std::sort(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) {
+            return a.x0 != b.x0 ? a.x0 < b.x0 : earlier(*a.line, *b.line);
+        });
+        std::multimap<int, const Box*> reaching;  // by top
+        auto by_end = [](const Box* a, const Box* b) { return a->x1 > b->x1; };
+        std::priority_queue<const Box*, std::vector<const Box*>, decltype(by_end)> ends(by_end);
+        std::set<std::pair<const Line*, const Line*>> reported;
+        for (const Box& box : boxes) {
+            while (!ends.empty() && ends.top()->x1 <= box.x0) {
+                const Box* gone = ends.top();
+                ends.pop();
+                auto [from, to] = reaching.equal_range(gone->top);
+                for (auto it = from; it != to; ++it)
+                    if (it->second == gone) {
+                        reaching.erase(it);
+                        break;
+                    }
+            }
+            // Every line still reaching here overlaps this one across; the
+            // first that also overlaps it down is enough to report it.
+            for (auto it = reaching.lower_bound(box.top - tallest + 1); it != reaching.end() && it->first < box.bottom; ++it) {
+                const Box* other = it->second;
+                if (other->bottom <= box.top) continue;
+                const Line& a = *box.line;
+                const Line& b = *other->line;
+                const Line& later = earlier(a, b) ? b : a;
+                const Line& first = &later == &a ? b : a;
+                if (reported.insert({&later, &first}).second)
+                    problems.push_back({file, later.at, "the line overlaps the one at " + std::to_string(first.at.line) + ":" +
+                                                            std::to_string(first.at.column)});
+                break;
+            }
+            reaching.emplace(box.top, &box);
+            ends.push(&box);
+        }
+    }
+
     // Every line inside the frame (left of the bar when the page scrolls),
     // none on another, none beyond the bar's reach.
     int check(const std::vector<Line>& lines) {
@@ -754,40 +815,33 @@ struct PageCheck {
         for (const Line& l : lines) bottom = std::max(bottom, l.top + l.height);
         const bool scrolls = bottom > kPageHeight;
         const int right = scrolls ? kPageWidth - kScrollBarWidth : kPageWidth;
+        std::set<int> too_wide_rows;
         for (const Line& l : lines) {
             check_characters(l.text, l.style, l.at, file, problems);
             if (l.left < 0 || l.top < 0)
                 problems.push_back({file, l.at, "the line starts outside its page"});
-            else if (l.left + l.width > right)
+            // Once a row: the pieces after the first that crosses the edge
+            // are past it too, and a word of thousands of pieces would
+            // report thousands.
+            else if (l.left + l.width > right && too_wide_rows.insert(l.top).second)
                 problems.push_back({file, l.at, "the line is " + std::to_string(l.left + l.width - right) +
                                                     " pixels wider than its page" + (scrolls ? " (left of the scroll bar)" : "")});
             if (l.top + l.height > kPageHeight + kScrollReach)
                 problems.push_back({file, l.at, "the line is further down than the page's scroll bar reaches (" +
                                                     std::to_string(kPageHeight + kScrollReach) + " pixels)"});
         }
-        // Sorted by top, only neighbours a line high apart can meet.
-        std::vector<const Line*> order;
-        for (const Line& l : lines) order.push_back(&l);
-        std::sort(order.begin(), order.end(), [](const Line* a, const Line* b) { return a->top < b->top; });
-        for (std::size_t i = 0; i < order.size(); ++i)
-            for (std::size_t j = i + 1; j < order.size() && order[j]->top < order[i]->top + order[i]->height; ++j) {
-                const Line& a = *order[i];
-                const Line& b = *order[j];
-                // Only what is drawn counts: lines side by side on one visual
-                // line often share the room of a space.
-                const auto [a0, a1] = ink(a);
-                const auto [b0, b1] = ink(b);
-                if (a0 >= a1 || b0 >= b1) continue;
-                if (a0 < b1 && b0 < a1) {
-                    const Line& later = (b.at.line > a.at.line || (b.at.line == a.at.line && b.at.column > a.at.column)) ? b : a;
-                    const Line& other = &later == &a ? b : a;
-                    problems.push_back({file, later.at, "the line overlaps the one at " + std::to_string(other.at.line) + ":" +
-                                                            std::to_string(other.at.column)});
-                }
-            }
+        report_overlaps(lines);
         return bottom;
     }
 };
+
+}  // namespace
+
+int check_lines(const std::vector<Line>& lines, const std::string& file, std::vector<Problem>& problems) {
+    return PageCheck{file, problems}.check(lines);
+}
+
+namespace {
 
 // A page of placed lines: the labels the window resource would hold.
 struct PlacedPage {
@@ -1095,6 +1149,7 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
             }
             pages[i] = std::move(placed.labels);
         } else if (ext == ".txt") {
+            const std::size_t problems_before = b.problems.size();
             const std::vector<Paragraph> paragraphs = read_page_text(page_text, file, b.problems);
             std::vector<Line> lines = lay_out(paragraphs, kPageWidth - 2 * kMargin);
             int bottom = 0;
@@ -1102,6 +1157,8 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
             // Too long for the frame: laid out again, left of the scroll bar.
             if (bottom > kPageHeight) lines = lay_out(paragraphs, kPageWidth - kScrollBarWidth - 2 * kMargin);
             b.page_heights[i] = check.check(lines);
+            // A page with a problem is never built: its labels would only cost time.
+            if (b.problems.size() > problems_before) continue;
             int n = 0;
             for (const Line& l : lines) {
                 const std::string name = std::string(kPageControls[i]) + "Line" + std::to_string(++n);

@@ -103,6 +103,11 @@ struct Line {
 // Wraps the paragraphs to `width` pixels in the window font, from the page's margins.
 std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width);
 
+// Every line inside the page's frame (left of the scroll bar when the page
+// is longer than the frame), drawable, and on no other line; returns the
+// page's height.
+int check_lines(const std::vector<Line>& lines, const std::string& file, std::vector<Problem>& problems);
+
 // The whole folder, checked and built.
 struct Built {
     std::vector<Problem> problems;
