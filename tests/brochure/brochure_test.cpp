@@ -32,7 +32,9 @@ TEST(JsonReader, ErrorsSayWhereAndWhat) {
         const char* message;
     };
     const Case cases[] = {
-        {"{\"a\": 1,}", 1, 9, "expected a member's name in double quotes"},
+        {"{\"a\": 1,}", 1, 8, "a comma after the last member: JSON allows none before '}'"},
+        {"[1,\n  2,\n]", 2, 4, "a comma after the last item: JSON allows none before ']'"},
+        {"{\"a\": 1,,}", 1, 9, "expected a member's name in double quotes"},
         {"[1 2]", 1, 4, "expected ',' or ']'"},
         {"{\"a\": \"x", 1, 9, "a string is not closed"},
         {"{\"a\": 1, \"a\": 2}", 1, 10, "'a' is given twice"},
@@ -114,12 +116,34 @@ TEST(PageText, UnknownAndUnclosedMarksAreReportedWhereTheyAre) {
         {"x \\q", "p.txt:1:3: unknown mark '\\q': a backslash keeps one of * _ \\ # - ` ~ plain"},
         {"one **two\n\nthree", "p.txt:1:5: mark '**' is not closed in its paragraph"},
         {"a\tb", "p.txt:1:2: a tab: the page has no tab stops, use spaces"},
+        // Columns count characters, not the bytes of one.
+        {"åäö **öppen", "p.txt:1:5: mark '**' is not closed in its paragraph"},
+        {"# Tävling `x`", "p.txt:1:11: unknown mark '`': the marks are **bold**, *italic* and __underline__"},
     };
     for (const Case& c : cases) {
         std::vector<brochure::Problem> problems;
         brochure::read_page_text(c.text, "p.txt", problems);
         ASSERT_FALSE(problems.empty()) << c.text;
         EXPECT_EQ(brochure::format(problems.front()), c.problem) << c.text;
+    }
+}
+
+TEST(PageText, CharactersTheFontLacksAreNamedWhereTheyAre) {
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"åäö *kursiv* ☕", "p.txt:1:14: the window font cannot draw ☕ (U+2615)"},
+        {"**fet** ✓", "p.txt:1:9: the window font cannot draw ✓ (U+2713)"},
+        {"a\xE2\x80\x8B b", "p.txt:1:2: the window font cannot draw U+200B"},
+    };
+    for (const Case& c : cases) {
+        std::vector<brochure::Problem> problems;
+        const auto lines = brochure::lay_out(brochure::read_page_text(c.text, "p.txt", problems), 400);
+        brochure::check_lines(lines, "p.txt", problems);
+        ASSERT_EQ(problems.size(), 1u) << c.text;
+        EXPECT_EQ(brochure::format(problems.front()), c.problem);
     }
 }
 
@@ -182,7 +206,7 @@ TEST(Manifest, ProblemsNameTheEntry) {
     };
     const Case cases[] = {
         {R"("https://a.example")", R"("file:///etc/passwd")", "b.json:2:81: the web address must be http or https, not 'file'"},
-        {R"("#808080")", R"("grey")", "b.json:7:83: a colour is written \"#RRGGBB\""},
+        {R"("#808080")", R"("grey")", "b.json:7:83: colour \"frame\" is \"grey\": a colour is written \"#RRGGBB\""},
         {R"({"title": "4", "page": "4.txt"})", R"({"title": "4", "page": "4.txt", "x": 1})", "b.json:5:81: unknown section entry 'x'"},
         {R"("package": "a")", R"("package": "A")", "b.json:3:67: \"package\" is written in lower case"},
         {R"("music": "m.it")", R"("music": "../m.it")", "b.json:3:48: \"music\" names a file in the brochure's own folder, not '../m.it': letters, digits, '-', '_' and '.'"},

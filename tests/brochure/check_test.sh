@@ -37,8 +37,8 @@ cases=(
   "unreadable picture|pictures/credits.png|'not a picture'|brochure.json:[0-9]+:[0-9]+: picture 'pictures/credits.png': .*"
   "missing music|brochure.json|s.replace('\"invkp3.it\"', '\"gone.it\"')|brochure.json:[0-9]+:[0-9]+: music 'gone.it': missing"
   "music that is no module|invkp3.it|'x' * 1000|brochure.json:[0-9]+:[0-9]+: music 'invkp3.it': not a module the sound library can play"
-  "character the font lacks|pages/programa.json|s.replace('Jueves, 4 de Abril', 'Jueves \u2713 4 de Abril')|pages/programa.json:2:[0-9]+: the window font cannot draw U\+2713"
-  "hint the font cannot draw|brochure.json|s.replace('Scene rocks!!!', 'Scene rocks \u2713')|brochure.json:14:[0-9]+: the window font cannot draw U\+2713"
+  "character the font lacks|pages/programa.json|s.replace('Jueves, 4 de Abril', 'Jueves \u2713 4 de Abril')|pages/programa.json:2:[0-9]+: the window font cannot draw ✓ \(U\+2713\)"
+  "hint the font cannot draw|brochure.json|s.replace('Scene rocks!!!', 'Scene rocks \u2713')|brochure.json:14:[0-9]+: the window font cannot draw ✓ \(U\+2713\)"
   "line wider than its page|pages/quetraer.json|s.replace('tendrás que traer,', 'tendrás que traer sin falta y con tiempo,')|pages/quetraer.json:2:[0-9]+: the line is [0-9]+ pixels wider than its page"
   "scrolling line under the bar|pages/concursos.json|s.replace('\"Demoscene\"', '\"Demoscene' + ' x' * 120 + '\"')|pages/concursos.json:2:[0-9]+: the line is [0-9]+ pixels wider than its page \(left of the scroll bar\)"
   "overlapping lines|pages/programa.json|s.replace('\"Top\": 24,', '\"Top\": 14,', 1)|pages/programa.json:3:[0-9]+: the line overlaps the one at 2:[0-9]+"
@@ -108,6 +108,30 @@ edit pages/quetraer.json "s.replace('\"Caption\"', '\"Captoin\"', 1)"
 edit pages/programa.json "s.replace('Jueves, 4 de Abril', 'Jueves \u2713')"
 "$tool" check "$work/b" >"$work/out" 2>&1 && fail "three faults passed the check"
 [ "$(grep -c . "$work/out")" = 3 ] || fail "expected the three problems, got: $(cat "$work/out")"
+sort -t: -k1,1 -k2,2n -k3,3n -c "$work/out" || fail "the problems are not in the order of file, line and column: $(cat "$work/out")"
+
+# A wrong count of sections is one problem: the pages listed are still
+# checked, a fifth one's too.
+for count in 3 5; do
+    fresh
+    if [ "$count" = 3 ]; then
+        edit brochure.json "__import__('re').sub(r',\n *[{]\"title\": \"Concursos\"[^\n]*', '', s)"
+    else
+        cp "$work/b/pages/quetraer.json" "$work/b/pages/extra.json"
+        edit pages/extra.json "s.replace('\"Caption\"', '\"Captoin\"', 1)"
+        edit brochure.json "s.replace('\"pages/concursos.json\"}', '\"pages/concursos.json\"},\n    {\"title\": \"Extra\", \"page\": \"pages/extra.json\"}')"
+    fi
+    edit pages/programa.json "s.replace('Jueves, 4 de Abril', 'Jueves \u2713 4 de Abril')"
+    "$tool" check "$work/b" >"$work/out" 2>&1 && fail "$count sections passed the check"
+    grep -qE "brochure.json:10:[0-9]+: \"sections\" must list exactly four sections, top to bottom, not $count" "$work/out" ||
+        fail "$count sections: the count is not reported: $(cat "$work/out")"
+    grep -qE "pages/programa.json:2:[0-9]+: the window font cannot draw" "$work/out" ||
+        fail "$count sections: the pages were not checked: $(cat "$work/out")"
+    if [ "$count" = 5 ]; then
+        grep -qE "pages/extra.json:2:[0-9]+: unknown property 'Captoin'" "$work/out" ||
+            fail "the fifth section's page was not checked: $(cat "$work/out")"
+    fi
+done
 
 # A file above its limit is refused from its size alone: a sparse page of
 # 1 GB would take a while to read, and is not read.

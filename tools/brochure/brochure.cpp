@@ -11,6 +11,7 @@
 #include <fstream>
 #include <queue>
 #include <set>
+#include <tuple>
 
 #include <libopenmpt/libopenmpt.h>
 
@@ -236,10 +237,31 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+// "☕ (U+2615)": the character as the author typed it, and its code for
+// the one that looks like another or like nothing.
 std::string describe(char32_t cp) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-    return buf;
+    const bool visible = cp > 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) && !(cp >= 0xD800 && cp < 0xE000) &&
+                         !(cp >= 0x200B && cp <= 0x200F) && cp != 0xFEFF && cp <= 0x10FFFF;
+    if (!visible) return buf;
+    std::string utf8;
+    if (cp < 0x80) {
+        utf8 += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (cp >> 6));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (cp >> 12));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (cp >> 18));
+        utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return utf8 + " (" + buf + ")";
 }
 
 ui::TFont window_font(unsigned style) {
@@ -315,10 +337,11 @@ struct ManifestReader {
     }
 
     // "#RRGGBB"
-    bool colour(const JsonValue& v, std::uint32_t& out) {
+    bool colour(const std::string& name, const JsonValue& v, std::uint32_t& out) {
         if (!v.is_string() || v.text.size() != 7 || v.text[0] != '#' ||
             !std::all_of(v.text.begin() + 1, v.text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-            problem(v.at, "a colour is written \"#RRGGBB\"");
+            problem(v.at, "colour \"" + name + "\" is " + (v.is_string() ? "\"" + shown_name(v.text) + "\"" : std::string("not a string")) +
+                              ": a colour is written \"#RRGGBB\"");
             return false;
         }
         out = static_cast<std::uint32_t>(std::stoul(v.text.substr(1), nullptr, 16));
@@ -395,28 +418,35 @@ struct ManifestReader {
         const JsonValue* sections = root.find("sections");
         if (!sections) {
             problem(root.at, "no \"sections\"");
-        } else if (!sections->is_array() || sections->items.size() != 4) {
+        } else if (!sections->is_array()) {
             problem(sections->at, "\"sections\" must list exactly four sections, top to bottom");
         } else {
-            for (std::size_t i = 0; i < 4; ++i) {
+            // However many there are, each is read, so their pages are
+            // checked too while the count is being put right.
+            if (sections->items.size() != 4)
+                problem(sections->at, "\"sections\" must list exactly four sections, top to bottom, not " +
+                                          std::to_string(sections->items.size()));
+            m.extra_sections.resize(sections->items.size() > 4 ? sections->items.size() - 4 : 0);
+            for (std::size_t i = 0; i < sections->items.size(); ++i) {
                 const JsonValue& s = sections->items[i];
+                Section& section = i < 4 ? m.sections[i] : m.extra_sections[i - 4];
                 if (!s.is_object()) {
                     problem(s.at, "a section is an object with \"title\", \"hint\" and \"page\"");
                     continue;
                 }
                 unknown_members(s, {"title", "hint", "page"}, "section entry");
-                m.sections[i].title = text(s, "title");
-                m.sections[i].hint = text(s, "hint", false);
-                m.sections[i].page = text(s, "page");
-                if (const JsonValue* p = s.find("page"); p && !m.sections[i].page.empty() && !plain_name(m.sections[i].page, true)) {
-                    problem(p->at, not_plain("page", m.sections[i].page));
-                    m.sections[i].page.clear();
+                section.title = text(s, "title");
+                section.hint = text(s, "hint", false);
+                section.page = text(s, "page");
+                if (const JsonValue* p = s.find("page"); p && !section.page.empty() && !plain_name(section.page, true)) {
+                    problem(p->at, not_plain("page", section.page));
+                    section.page.clear();
                 }
                 // Texts start one column after their opening quote.
                 auto text_at = [](const JsonValue* v) { return v ? Position{v->at.line, v->at.column + 1} : Position{}; };
-                m.sections[i].title_at = text_at(s.find("title"));
-                m.sections[i].hint_at = text_at(s.find("hint"));
-                if (const JsonValue* p = s.find("page")) m.sections[i].page_at = p->at;
+                section.title_at = text_at(s.find("title"));
+                section.hint_at = text_at(s.find("hint"));
+                if (const JsonValue* p = s.find("page")) section.page_at = p->at;
             }
         }
 
@@ -432,7 +462,7 @@ struct ManifestReader {
                         continue;
                     }
                     std::uint32_t c = 0;
-                    if (colour(v, c)) m.colours[key] = c;
+                    if (colour(key, v, c)) m.colours[key] = c;
                 }
                 for (const std::string& name : colour_names())
                     if (!colours->find(name)) problem(colours->at, "no colour \"" + name + "\"");
@@ -577,9 +607,17 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
             run.style = style | heading;
             run.at = {line_no, col};
         };
+        // Columns count characters: the bytes of an 'å' are one column.
+        std::size_t counted = 0;
+        int characters = 0;
+        auto column_at = [&](std::size_t i) {
+            for (; counted < i; ++counted)
+                if ((static_cast<unsigned char>(rest[counted]) & 0xC0) != 0x80) ++characters;
+            return column + characters;
+        };
         for (std::size_t i = 0; i < rest.size();) {
             const char c = rest[i];
-            const int col = column + static_cast<int>(i);
+            const int col = column_at(i);
             if (c == '\\') {
                 if (i + 1 < rest.size() && std::strchr("*_\\#-`~", rest[i + 1])) {
                     run.text += rest[i + 1];
@@ -628,7 +666,7 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
             run.text.append(rest.substr(i, j - i));
             i = j;
         }
-        flush(column + static_cast<int>(rest.size()));
+        flush(column_at(rest.size()));
         // A heading is a paragraph of one line.
         if (heading) close_paragraph();
         if (last) break;
@@ -1098,7 +1136,24 @@ constexpr const char* kPageControls[4] = {"LocalizacionScrollBox", "QueTraerScro
 
 }  // namespace
 
+namespace {
+
+Built build_folder(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn);
+
+}  // namespace
+
 Built build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn) {
+    Built b = build_folder(dir, skeleton, drawn);
+    // In reading order, whatever order the checks found them in.
+    std::stable_sort(b.problems.begin(), b.problems.end(), [](const Problem& x, const Problem& y) {
+        return std::tie(x.file, x.at.line, x.at.column) < std::tie(y.file, y.at.line, y.at.column);
+    });
+    return b;
+}
+
+namespace {
+
+Built build_folder(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn) {
     Built b;
     const std::string manifest_file = (dir / "brochure.json").string();
     std::string text, error;
@@ -1112,9 +1167,15 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
     // Pages.
     std::array<nlohmann::ordered_json, 4> pages;
     std::set<std::string> names;
-    for (int i = 0; i < 4; ++i) {
-        pages[i] = nlohmann::ordered_json::array();
-        const Section& s = m.sections[i];
+    for (std::size_t i = 0; i < 4 + m.extra_sections.size(); ++i) {
+        // Pages past the fourth are only checked: the count is a problem already.
+        nlohmann::ordered_json extra_page;
+        nlohmann::ordered_json& page = i < 4 ? pages[i] : extra_page;
+        int extra_height = 0;
+        int& page_height = i < 4 ? b.page_heights[i] : extra_height;
+        const char* const control = kPageControls[std::min<std::size_t>(i, 3)];
+        page = nlohmann::ordered_json::array();
+        const Section& s = i < 4 ? m.sections[i] : m.extra_sections[i - 4];
         if (s.page.empty()) continue;
         const std::filesystem::path path = dir / s.page;
         const std::string file = path.lexically_normal().string();
@@ -1134,11 +1195,11 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
                 continue;
             }
             PlacedPage placed = read_placed_page(root, file, b.problems);
-            b.page_heights[i] = check.check(placed.lines);
+            page_height = check.check(placed.lines);
             int n = 0;
             for (auto& label : placed.labels) {
                 ++n;
-                if (!label.contains("name")) label["name"] = std::string(kPageControls[i]) + "Line" + std::to_string(n);
+                if (!label.contains("name")) label["name"] = std::string(control) + "Line" + std::to_string(n);
                 const std::string name = label["name"].get<std::string>();
                 if (!names.insert(name).second)
                     b.problems.push_back({file, placed.lines[n - 1].at, "the name '" + name + "' is used twice"});
@@ -1147,7 +1208,7 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
                 ordered["properties"] = label["properties"];
                 label = ordered;
             }
-            pages[i] = std::move(placed.labels);
+            page = std::move(placed.labels);
         } else if (ext == ".txt") {
             const std::size_t problems_before = b.problems.size();
             const std::vector<Paragraph> paragraphs = read_page_text(page_text, file, b.problems);
@@ -1156,14 +1217,14 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
             for (const Line& l : lines) bottom = std::max(bottom, l.top + l.height);
             // Too long for the frame: laid out again, left of the scroll bar.
             if (bottom > kPageHeight) lines = lay_out(paragraphs, kPageWidth - kScrollBarWidth - 2 * kMargin);
-            b.page_heights[i] = check.check(lines);
+            page_height = check.check(lines);
             // A page with a problem is never built: its labels would only cost time.
             if (b.problems.size() > problems_before) continue;
             int n = 0;
             for (const Line& l : lines) {
-                const std::string name = std::string(kPageControls[i]) + "Line" + std::to_string(++n);
+                const std::string name = std::string(control) + "Line" + std::to_string(++n);
                 names.insert(name);
-                pages[i].push_back(label_for(l, name));
+                page.push_back(label_for(l, name));
             }
         } else {
             b.problems.push_back({manifest_file, s.page_at, "page '" + s.page + "': a page is a .txt (text) or a .json (placed lines)"});
@@ -1244,5 +1305,7 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
     b.resource = std::move(resource);
     return b;
 }
+
+}  // namespace
 
 }  // namespace brochure

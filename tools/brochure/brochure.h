@@ -61,6 +61,7 @@ struct Manifest {
     std::string id, name, version, title, web_address, credits_hint, summary, description;
     std::string music, package, desktop_id;
     std::array<Section, 4> sections;
+    std::vector<Section> extra_sections;  // listed past the fourth: a problem, but their pages are checked
     std::map<std::string, std::uint32_t> colours;     // name -> 0xRRGGBB
     std::map<std::string, std::string> pictures;      // name -> file relative to the folder
     std::map<std::string, Position> pictures_at;
