@@ -1,12 +1,13 @@
 // infofile-brochure: checks, builds and previews a brochure folder.
 //
-//   infofile-brochure check DIR
+//   infofile-brochure check DIR [--drawn PICTURES]
 //       every problem at once, one a line as file:line:column: message;
 //       exit 1 if there is any
 //   infofile-brochure build DIR --out FILE [--drawn PICTURES]
 //       the check, then the window's resource with the brochure put in
 //       (what the program embeds); --drawn is where the art tool drew the
-//       pictures the manifest does not name
+//       pictures the manifest does not name. Without --drawn, check and
+//       preview draw those pictures themselves, with the art tool's code
 //   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
 //       every page, and a page longer than its frame at each screenful, as
 //       PNGs, plus contact-sheet.png with all of them; --watch writes them
@@ -17,6 +18,8 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/art/art.h"
 #include "tools/brochure/brochure.h"
 #include "ui/exception.h"
 #include "ui/null_platform.h"
@@ -41,6 +45,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
+volatile std::sig_atomic_t stop_watching = 0;
+
+// The pictures a manifest leaves out, drawn into a folder of the tool's own
+// and drawn again only when the manifest changes (drawing takes seconds,
+// a preview a fraction of one). The folder goes when the tool ends.
+class DrawnPictures {
+public:
+    DrawnPictures() = default;
+    DrawnPictures(const DrawnPictures&) = delete;
+    DrawnPictures& operator=(const DrawnPictures&) = delete;
+    ~DrawnPictures() {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    // Where the left-out pictures of the brochure in `folder` are; empty if
+    // it leaves none out, or its manifest cannot be read (the check says why).
+    fs::path for_brochure(const fs::path& folder) {
+        std::string text, error;
+        if (!brochure::read_inside(folder, "brochure.json", brochure::kMaxManifestBytes, text, error)) return {};
+        if (text == drawn_from_) return dir_;
+        std::vector<brochure::Problem> ignored;
+        const brochure::Manifest m = brochure::read_manifest(text, "brochure.json", ignored);
+        std::vector<std::string> kinds;
+        for (const std::string& kind : art::brochure_kinds())
+            if (!m.pictures.count(kind)) kinds.push_back(kind);
+        if (kinds.empty()) return {};
+        if (dir_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "infofile-drawn.XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) throw ui::Exception("cannot make a folder for the drawn pictures in " + fs::temp_directory_path().string());
+            dir_ = pattern;
+        }
+        art::draw_brochure(text, dir_, kinds);
+        drawn_from_ = text;
+        return dir_;
+    }
+
+private:
+    fs::path dir_;
+    std::string drawn_from_;
+};
+
 std::string_view embedded(std::string_view name) {
     const unsigned char* data = nullptr;
     std::size_t size = 0;
@@ -50,7 +96,7 @@ std::string_view embedded(std::string_view name) {
 
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << "infofile-brochure: " << problem << "\n"
-              << "usage: infofile-brochure check DIR\n"
+              << "usage: infofile-brochure check DIR [--drawn PICTURES]\n"
               << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
               << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n";
     std::exit(2);
@@ -300,8 +346,10 @@ int main(int argc, char** argv) {
     try {
         const Options o = parse(argc, argv, 2);
         const std::string_view skeleton = embedded("InfofileForm.json");
+        DrawnPictures drawing;
+        auto drawn = [&] { return o.drawn.empty() ? drawing.for_brochure(o.dir) : o.drawn; };
         if (command == "check") {
-            return report(brochure::build(o.dir, skeleton, o.drawn)) ? 0 : 1;
+            return report(brochure::build(o.dir, skeleton, drawn())) ? 0 : 1;
         }
         if (command == "build") {
             if (o.out.empty()) usage("build needs --out FILE");
@@ -323,7 +371,7 @@ int main(int argc, char** argv) {
             Written written;
             auto once = [&] {
                 const auto t0 = std::chrono::steady_clock::now();
-                const brochure::Built b = brochure::build(o.dir, skeleton, o.drawn);
+                const brochure::Built b = brochure::build(o.dir, skeleton, drawn());
                 if (!report(b)) return false;
                 const int n = preview(b, out, written);
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
@@ -336,7 +384,10 @@ int main(int argc, char** argv) {
             const bool ok = once();
             if (!o.watch) return ok ? 0 : 1;
             std::cout << "watching " << o.dir.string() << " (Ctrl+C to stop)" << std::endl;
-            for (;;) {
+            // Ctrl+C ends the watch here, so the drawn pictures' folder goes too.
+            std::signal(SIGINT, [](int) { stop_watching = 1; });
+            std::signal(SIGTERM, [](int) { stop_watching = 1; });
+            while (!stop_watching) {
                 // Polled: well inside the 200 ms an author should wait, and
                 // the same on every system the tool builds on.
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -345,6 +396,7 @@ int main(int argc, char** argv) {
                 state = std::move(now);
                 once();
             }
+            return 0;
         }
         usage("unknown command '" + command + "'");
     } catch (const std::exception& e) {
