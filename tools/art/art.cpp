@@ -152,6 +152,38 @@ Path ellipse(double cx, double cy, double rx, double ry) {
     return p;
 }
 
+// The characters of UTF-8 text; a byte that is not UTF-8 stands for the
+// character of the same number, as it would in Latin-1.
+std::vector<char32_t> code_points(const std::string& s) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        char32_t cp = n <= 0 ? c : (c & (0x3F >> n));
+        bool whole = n >= 0 && i + n < s.size() + (n == 0 ? 1 : 0);
+        for (int k = 1; whole && k <= n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            whole = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!whole) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+// The first character of UTF-8 text, whole.
+std::string first_character(const std::string& s, std::size_t at) {
+    std::size_t end = at + 1;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+    return s.substr(at, end - at);
+}
+
 // Outlines come straight from the font in font units and are scaled here,
 // unhinted, so lettering can sit at fractional positions and sizes.
 class Font {
@@ -177,7 +209,7 @@ public:
         Path out;
         double pen = 0;
         FT_UInt previous = 0;
-        for (unsigned char ch : s) {
+        for (char32_t ch : code_points(s)) {
             FT_UInt glyph = FT_Get_Char_Index(face_, ch);
             if (previous != 0 && glyph != 0 && FT_HAS_KERNING(face_)) {
                 FT_Vector k;
@@ -229,10 +261,50 @@ private:
     FT_Face face_ = nullptr;
 };
 
-// Lettering placed so its ink box is centred on (cx, cy).
+// The letter an accented Latin one is written on ('ä' -> 'a'), so that a
+// word is placed the same with its accents as without them: the dots of an
+// 'ä' reach a little higher than an 'l', and centring on them would move
+// every letter of the word. Others stand for themselves.
+char32_t base_letter(char32_t c) {
+    static const char kLatin1[] = "AAAAAA?CEEEEIIII?NOOOOO?OUUUUY??aaaaaa?ceeeeiiii?nooooo?ouuuuy?y";  // U+00C0-00FF
+    static const char kExtendedA[] =                                                                  // U+0100-017F
+        "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKk?LlLlLlLlLlNnNnNn???OoOoOo??RrRrRrSsSsSsSsTtTtTt"
+        "UuUuUuUuUuUuWwYyYZzZzZz?";
+    static_assert(sizeof kLatin1 == 64 + 1 && sizeof kExtendedA == 128 + 1);
+    const char b = c >= 0xC0 && c < 0x100 ? kLatin1[c - 0xC0] : c >= 0x100 && c < 0x180 ? kExtendedA[c - 0x100] : '?';
+    return b == '?' ? c : static_cast<char32_t>(b);
+}
+
+std::string utf8(const std::vector<char32_t>& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Lettering placed so the ink box of its unaccented letters is centred on
+// (cx, cy).
 Path centred_text(const Font& font, const std::string& s, double px, double cx, double cy, double squeeze = 1.0) {
+    std::vector<char32_t> bases = code_points(s);
+    std::transform(bases.begin(), bases.end(), bases.begin(), base_letter);
+    const std::string base = utf8(bases);
     Path p = font.text(s, px, {0, 0}, squeeze);
-    Box b = p.bounds();
+    Box b = base == s ? p.bounds() : font.text(base, px, {0, 0}, squeeze).bounds();
     return p.moved(cx - (b.x0 + b.x1) / 2, cy - (b.y0 + b.y1) / 2);
 }
 
@@ -797,13 +869,15 @@ Brochure read_brochure(const std::string& text) {
     b.palette.ember = mix(b.palette.strip_inactive, hex(0x000000), 0.22f);
     if (m.is_object() && m.contains("name") && m["name"].is_string()) {
         // The emblem: the first letter of each word of the name, up to three.
-        std::string initials;
+        // Whole characters: "Åre Party" begins with an 'Å', not half of one.
+        std::vector<std::string> initials;
         const std::string name = m["name"].get<std::string>();
         for (std::size_t i = 0; i < name.size() && initials.size() < 3; ++i)
-            if (name[i] != ' ' && (i == 0 || name[i - 1] == ' ')) initials += name[i];
+            if (name[i] != ' ' && (i == 0 || name[i - 1] == ' ')) initials.push_back(first_character(name, i));
         if (!initials.empty()) {
-            b.text.emblem = initials;
-            b.text.logo = initials.substr(0, 2);
+            b.text.emblem.clear();
+            for (const std::string& c : initials) b.text.emblem += c;
+            b.text.logo = initials[0] + (initials.size() > 1 ? initials[1] : std::string());
         }
     }
     if (m.is_object() && m.contains("sections") && m["sections"].is_array() && m["sections"].size() == 4) {
