@@ -184,6 +184,36 @@ TEST(PageText, WrapsToTheWidthAtTheMarginsWithTheCompetitionPagesSpacing) {
     EXPECT_EQ(lines.back().top, previous_top + brochure::kLineStep + brochure::kBlankLineGap);
 }
 
+TEST(PageText, UprightTextAfterASlantedRunStartsPastItsLean) {
+    struct Case {
+        const char* text;
+        const char* upright;  // the run after the slanted one
+        bool past_lean;
+    };
+    const Case cases[] = {
+        {"*Norrhamn*, fredag", ", fredag", true},
+        {"*alltid* sista", " sista", true},
+        {"*och **fet** slut*", "", false},  // slanted after slanted: they lean alike
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<brochure::Problem> problems;
+        const auto lines = brochure::lay_out(brochure::read_page_text(c.text, "p", problems), 400);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const auto& before = lines[i - 1];
+            if (!(before.style & brochure::kItalic)) continue;
+            // An italic line's width holds its lean; its advance ends that much earlier.
+            const bool starts_past = lines[i].left == before.left + before.width;
+            if (!(lines[i].style & brochure::kItalic)) {
+                EXPECT_EQ(lines[i].text, c.upright);
+                EXPECT_EQ(starts_past, c.past_lean) << "'" << lines[i].text << "' at " << lines[i].left;
+            } else {
+                EXPECT_FALSE(starts_past) << "'" << lines[i].text << "' is set apart from the slanted run before it";
+            }
+        }
+    }
+}
+
 TEST(Manifest, ProblemsNameTheEntry) {
     const std::string good = R"({
   "id": "a-party", "name": "A", "version": "1.0", "title": "A!", "web_address": "https://a.example",

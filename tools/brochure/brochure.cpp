@@ -714,6 +714,11 @@ std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width) {
             if (!row.empty() && row.back().style == piece.style) {
                 row.back().text += piece.text;
             } else {
+                // A slanted run leans over its last advance: upright text
+                // after it starts past the lean, as the window spaces its
+                // own italic lines, or the comma touches the 'n'.
+                if (!row.empty() && (row.back().style & kItalic) && !(piece.style & kItalic))
+                    x += ui::FontEngine::instance().metrics(window_font(row.back().style)).overhang;
                 Line l;
                 l.text = piece.text;
                 l.style = piece.style;
