@@ -110,6 +110,50 @@ edit pages/programa.json "s.replace('Jueves, 4 de Abril', 'Jueves \u2713')"
 [ "$(grep -c . "$work/out")" = 3 ] || fail "expected the three problems, got: $(cat "$work/out")"
 sort -t: -k1,1 -k2,2n -k3,3n -c "$work/out" || fail "the problems are not in the order of file, line and column: $(cat "$work/out")"
 
+# The page is read on the background's page area: one too dark for black
+# text fails, with its worst place; a dark band outside the page is fine.
+# png <file> <r,g,b> [x0 y0 x1 y1 r,g,b]: an 800 x 600 picture, one colour
+# with an optional rectangle of another.
+png() {
+    python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, base = sys.argv[1], bytes(map(int, sys.argv[2].split(",")))
+box = list(map(int, sys.argv[3:7])) + [bytes(map(int, sys.argv[7].split(",")))] if len(sys.argv) > 3 else None
+rows = []
+for y in range(600):
+    row = bytearray(base * 800)
+    if box and box[1] <= y < box[3]:
+        row[box[0] * 3:box[2] * 3] = box[4] * (box[2] - box[0])
+    rows.append(b"\0" + bytes(row))
+chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 800, 600, 8, 2, 0, 0, 0))
+                       + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+PY
+}
+# name | colours for png | expected (empty: passes)
+contrast=(
+  "dark green page|20,60,30|brochure.json:[0-9]+:[0-9]+: picture 'pictures/own.png': the page's black text has a contrast of 1.[0-9] : 1 on it at x 201-216, y 97-112, less than 4.5 : 1"
+  "light page with a dark patch|255,255,255 600 300 640 340 60,60,60|brochure.json:[0-9]+:[0-9]+: picture 'pictures/own.png': the page's black text has a contrast of [0-9.]+ : 1 on it at x 601-616, y 305-320"
+  "dark band left of the page|255,255,255 0 0 200 600 0,0,0|"
+  "just light enough|118,118,118|"
+  "just too dark|116,116,116|brochure.json:[0-9]+:[0-9]+: picture 'pictures/own.png': the page's black text has a contrast of 4.4 : 1"
+)
+for row in "${contrast[@]}"; do
+    IFS='|' read -r name colours expected <<<"$row"
+    fresh
+    # shellcheck disable=SC2086
+    png "$work/b/pictures/own.png" $colours
+    edit brochure.json "s.replace('pictures/fondo.jpg', 'pictures/own.png')"
+    status=0
+    "$tool" check "$work/b" >"$work/out" 2>&1 || status=$?
+    if [ -z "$expected" ]; then
+        [ "$status" = 0 ] || fail "$name: refused: $(cat "$work/out")"
+    else
+        [ "$status" = 1 ] || fail "$name: exit $status, expected 1; output: $(cat "$work/out")"
+        grep -qE "^$work/b/$expected" "$work/out" || fail "$name: no line like '$expected' in: $(cat "$work/out")"
+    fi
+done
+
 # A wrong count of sections is one problem: the pages listed are still
 # checked, a fifth one's too.
 for count in 3 5; do

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1076,6 +1077,50 @@ bool check_picture(const std::string& bytes, const std::string& ext, const std::
     return true;
 }
 
+// Whether the page's black text reads on the background behind it: the
+// page is transparent, so the background's page area is what the text sits
+// on. Measured in cells about a line high, so that a dark corner of a few
+// pixels counts where a whole line would sit on it, and the worst named.
+void check_page_contrast(const ui::Pixels& background, const std::string& shown, const std::string& file, Position at,
+                         std::vector<Problem>& problems) {
+    auto linear = [](std::uint32_t channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double table[256];
+    for (int i = 0; i < 256; ++i) table[i] = linear(static_cast<std::uint32_t>(i));
+    const int x0 = kPageLeft, y0 = kPageTop, x1 = kPageLeft + kPageWidth, y1 = kPageTop + kPageHeight;
+    constexpr int kCell = 16;
+    double worst = 2;
+    int worst_x = 0, worst_y = 0;
+    for (int cy = y0; cy < y1; cy += kCell)
+        for (int cx = x0; cx < x1; cx += kCell) {
+            double sum = 0;
+            int n = 0;
+            for (int y = cy; y < std::min(cy + kCell, y1); ++y)
+                for (int x = cx; x < std::min(cx + kCell, x1); ++x, ++n) {
+                    const std::uint32_t c = background.at(x, y);
+                    sum += 0.2126 * table[(c >> 16) & 0xFF] + 0.7152 * table[(c >> 8) & 0xFF] + 0.0722 * table[c & 0xFF];
+                }
+            if (sum / n < worst) {
+                worst = sum / n;
+                worst_x = cx;
+                worst_y = cy;
+            }
+        }
+    // Against black text, whose relative luminance is 0.
+    const double contrast = (worst + 0.05) / 0.05;
+    if (contrast >= kMinContrast) return;
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.1f", std::floor(contrast * 10) / 10);
+    problems.push_back({file, at, "picture '" + shown + "': the page's black text has a contrast of " + ratio +
+                                      " : 1 on it at x " + std::to_string(worst_x) + "-" + std::to_string(worst_x + kCell - 1) +
+                                      ", y " + std::to_string(worst_y) + "-" + std::to_string(worst_y + kCell - 1) +
+                                      ", less than 4.5 : 1: keep the page area (x " + std::to_string(x0) + "-" +
+                                      std::to_string(x1 - 1) + ", y " + std::to_string(y0) + "-" + std::to_string(y1 - 1) +
+                                      ") light"});
+}
+
 void check_music(const std::string& bytes, const std::string& shown, const std::string& file, Position at,
                  std::vector<Problem>& problems) {
     openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
@@ -1273,7 +1318,11 @@ Built build_folder(const std::filesystem::path& dir, std::string_view skeleton, 
         // Named as written: the build embeds the file under that name,
         // wherever a link inside the folder leads.
         const std::filesystem::path written(shown);
-        if (!check_picture(bytes, written.extension().string(), shown, kind, file, at, b.problems, nullptr)) continue;
+        ui::Pixels pixels;
+        const bool background = std::string(kind.name) == "background";
+        if (!check_picture(bytes, written.extension().string(), shown, kind, file, at, b.problems, background ? &pixels : nullptr))
+            continue;
+        if (background) check_page_contrast(pixels, shown, file, at, b.problems);
         std::string name = written.filename().string();
         if (!embedded.insert(name).second) {
             b.problems.push_back({file, at, "picture '" + shown + "': another file of the program has the name '" + name + "'"});

@@ -39,6 +39,12 @@ constexpr int kMargin = 8;
 constexpr int kLineStep = 16;      // from one line of a paragraph to the next
 constexpr int kParagraphGap = 8;   // added between paragraphs that follow each other
 constexpr int kBlankLineGap = 16;  // added for each blank line between them
+// Where the page lies on the background picture (it is transparent: the
+// background is what its text is read on), and the contrast black text
+// needs there, the usual threshold for reading.
+constexpr int kPageLeft = 201;
+constexpr int kPageTop = 97;
+constexpr double kMinContrast = 4.5;
 // The page's bar has 100 steps of 15 pixels.
 constexpr int kScrollReach = 1500;
 
