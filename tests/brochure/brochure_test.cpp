@@ -218,6 +218,7 @@ TEST(Manifest, ProblemsNameTheEntry) {
     const std::string good = R"({
   "id": "a-party", "name": "A", "version": "1.0", "title": "A!", "web_address": "https://a.example",
   "summary": "s", "description": "d", "music": "m.it", "package": "a", "desktop_id": "example.a.App",
+  "maintainer": "A Crew <crew@a.example>", "copyright": "2027 The A crew", "licence": "CC-BY-4.0",
   "sections": [{"title": "1", "page": "1.txt"}, {"title": "2", "page": "2.txt"},
                {"title": "3", "page": "3.txt"}, {"title": "4", "page": "4.txt"}],
   "colours": {"strip": "#000000", "strip_inactive": "#000000", "highlight": "#000000",
@@ -236,11 +237,13 @@ TEST(Manifest, ProblemsNameTheEntry) {
     };
     const Case cases[] = {
         {R"("https://a.example")", R"("file:///etc/passwd")", "b.json:2:81: the web address must be http or https, not 'file'"},
-        {R"("#808080")", R"("grey")", "b.json:7:83: colour \"frame\" is \"grey\": a colour is written \"#RRGGBB\""},
-        {R"({"title": "4", "page": "4.txt"})", R"({"title": "4", "page": "4.txt", "x": 1})", "b.json:5:81: unknown section entry 'x'"},
+        {R"("#808080")", R"("grey")", "b.json:8:83: colour \"frame\" is \"grey\": a colour is written \"#RRGGBB\""},
+        {R"({"title": "4", "page": "4.txt"})", R"({"title": "4", "page": "4.txt", "x": 1})", "b.json:6:81: unknown section entry 'x'"},
         {R"("package": "a")", R"("package": "A")", "b.json:3:67: \"package\" is written in lower case"},
         {R"("music": "m.it")", R"("music": "../m.it")", "b.json:3:48: \"music\" names a file in the brochure's own folder, not '../m.it': letters, digits, '-', '_' and '.'"},
         {R"("title": "A!", )", "", "b.json:1:1: no \"title\""},
+        {R"("A Crew <crew@a.example>")", R"("A Crew")", "b.json:4:17: \"maintainer\" is written \"Name <address@example.org>\", not 'A Crew'"},
+        {R"("CC-BY-4.0")", R"("CC BY 4.0")", "b.json:4:87: \"licence\" may hold only letters, digits and '.-+'"},
     };
     for (const Case& c : cases) {
         std::string text = good;

@@ -356,7 +356,8 @@ struct ManifestReader {
             return m;
         }
         unknown_members(root, {"id", "name", "version", "title", "web_address", "credits_hint", "summary", "description",
-                               "sections", "colours", "pictures", "music", "package", "desktop_id"},
+                               "sections", "colours", "pictures", "music", "package", "desktop_id", "maintainer",
+                               "copyright", "licence"},
                         "entry");
         m.id = text(root, "id");
         m.name = text(root, "name");
@@ -369,6 +370,9 @@ struct ManifestReader {
         m.music = text(root, "music");
         m.package = text(root, "package");
         m.desktop_id = text(root, "desktop_id");
+        m.maintainer = text(root, "maintainer");
+        m.copyright = text(root, "copyright");
+        m.licence = text(root, "licence");
         if (const JsonValue* v = root.find("music")) m.music_at = v->at;
         if (const JsonValue* v = root.find("credits_hint")) m.credits_hint_at = {v->at.line, v->at.column + 1};
         if (const JsonValue* v = root.find("web_address")) m.web_address_at = {v->at.line, v->at.column + 1};
@@ -386,6 +390,18 @@ struct ManifestReader {
         plain(m.id, "id", "-");
         plain(m.package, "package", "-");
         plain(m.desktop_id, "desktop_id", ".-_");
+        plain(m.licence, "licence", ".-+");
+        // The package's maintainer field and the copyright file's lines.
+        for (const char* key : {"maintainer", "copyright", "name", "summary", "description"}) {
+            const JsonValue* v = root.find(key);
+            if (v && v->is_string() && std::any_of(v->text.begin(), v->text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+                problem(v->at, std::string("\"") + key + "\" has a line break or control character");
+        }
+        if (const JsonValue* v = root.find("maintainer"); v && !m.maintainer.empty()) {
+            const auto open = m.maintainer.find(" <");
+            if (open == std::string::npos || m.maintainer.back() != '>' || m.maintainer.find('@', open) == std::string::npos)
+                problem(v->at, "\"maintainer\" is written \"Name <address@example.org>\", not '" + shown_name(m.maintainer) + "'");
+        }
         plain(m.version, "version", ".");
         if (!m.package.empty() && (std::isupper(static_cast<unsigned char>(m.package[0])) ||
                                    std::any_of(m.package.begin(), m.package.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); })))

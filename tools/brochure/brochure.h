@@ -66,6 +66,9 @@ struct Section {
 struct Manifest {
     std::string id, name, version, title, web_address, credits_hint, summary, description;
     std::string music, package, desktop_id;
+    // The package's: who makes it ("Name <address>"), and the brochure's
+    // own copyright and licence (its texts, pictures and music).
+    std::string maintainer, copyright, licence;
     std::array<Section, 4> sections;
     std::vector<Section> extra_sections;  // listed past the fourth: a problem, but their pages are checked
     std::map<std::string, std::uint32_t> colours;     // name -> 0xRRGGBB
