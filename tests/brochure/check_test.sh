@@ -154,6 +154,35 @@ for row in "${contrast[@]}"; do
     fi
 done
 
+# The band's patches beside the buttons stay on the band, and only there:
+# on a background of one's own they would be stray rectangles.
+hidden_patches() {
+    python3 - "$1" <<'PY'
+import json, sys
+found = []
+def walk(j):
+    if isinstance(j, dict):
+        if j.get("class") == "TPanel" and j.get("properties", {}).get("Visible") is False:
+            found.append(j["name"])
+        for v in j.values():
+            walk(v)
+    elif isinstance(j, list):
+        for v in j:
+            walk(v)
+walk(json.load(open(sys.argv[1])))
+print(" ".join(sorted(found)))
+PY
+}
+fresh
+"$tool" build "$work/b" --out "$work/built.json" >"$work/out" 2>&1 || fail "the default brochure does not build: $(cat "$work/out")"
+[ -z "$(hidden_patches "$work/built.json")" ] || fail "patches hidden on the default band: $(hidden_patches "$work/built.json")"
+png "$work/b/pictures/own.png" 214,228,240
+edit brochure.json "s.replace('pictures/fondo.jpg', 'pictures/own.png')"
+"$tool" build "$work/b" --out "$work/built.json" >"$work/out" 2>&1 || fail "a light background of one's own does not build: $(cat "$work/out")"
+[ "$(hidden_patches "$work/built.json")" = "Panel1 Panel10 Panel11 Panel12 Panel2 Panel3 Panel4 Panel5 Panel6 Panel7 Panel8 Panel9" ] ||
+    fail "on a background of one's own, the hidden patches are: '$(hidden_patches "$work/built.json")'"
+rm -f "$work/built.json"
+
 # A wrong count of sections is one problem: the pages listed are still
 # checked, a fifth one's too.
 for count in 3 5; do

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <queue>
 #include <set>
 #include <tuple>
@@ -1197,6 +1198,62 @@ struct Filler {
     }
 };
 
+// The layout's band patches: panels in a strip colour lying on the
+// background, which even out the band's edge beside the buttons. On a
+// background of the organizer's own there is no band for them to meet,
+// and they would sit on it as stray rectangles: a patch stays only where
+// the background beneath it is (nearly) a strip colour.
+// How far, in any channel of the mean colour, a patch may be from the
+// background beneath it.
+constexpr int kPatchTolerance = 24;
+
+void hide_stray_patches(nlohmann::ordered_json& layout, const ui::Pixels& background, const Manifest& m) {
+    auto is_background = [](const nlohmann::ordered_json& c) {
+        return c.is_object() && c.contains("properties") && c["properties"].contains("Picture") &&
+               c["properties"]["Picture"] == nlohmann::ordered_json{{"brochure", "pictures.background"}};
+    };
+    std::function<void(nlohmann::ordered_json&)> walk = [&](nlohmann::ordered_json& j) {
+        if (j.is_array()) {
+            for (auto& v : j) walk(v);
+            return;
+        }
+        if (!j.is_object()) return;
+        if (j.contains("children") && j["children"].is_array() &&
+            std::any_of(j["children"].begin(), j["children"].end(), is_background)) {
+            for (auto& c : j["children"]) {
+                if (!c.is_object() || c.value("class", "") != "TPanel" || !c.contains("properties")) continue;
+                auto& p = c["properties"];
+                if (!p.contains("Color") || !p["Color"].is_object() || !p["Color"].contains("brochure")) continue;
+                const std::string key = p["Color"]["brochure"].get<std::string>();
+                if (!key.starts_with("colours.") || !m.colours.count(key.substr(8))) continue;
+                const int x0 = std::max(0, p.value("Left", 0)), y0 = std::max(0, p.value("Top", 0));
+                const int x1 = std::min(background.width, p.value("Left", 0) + p.value("Width", 0));
+                const int y1 = std::min(background.height, p.value("Top", 0) + p.value("Height", 0));
+                long sum[3] = {0, 0, 0}, n = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x, ++n)
+                        for (int k = 0; k < 3; ++k) sum[k] += (background.at(x, y) >> (16 - 8 * k)) & 0xFF;
+                if (n == 0) continue;
+                // The band is drawn in both strip colours (the rim in the
+                // inactive one): a patch of either lies on it if the
+                // background there has one of them.
+                int far = 255;
+                for (const char* band : {"strip", "strip_inactive"}) {
+                    const auto it = m.colours.find(band);
+                    if (it == m.colours.end()) continue;
+                    int d = 0;
+                    for (int k = 0; k < 3; ++k)
+                        d = std::max(d, std::abs(static_cast<int>(sum[k] / n) - static_cast<int>((it->second >> (16 - 8 * k)) & 0xFF)));
+                    far = std::min(far, d);
+                }
+                if (far > kPatchTolerance) p["Visible"] = false;
+            }
+        }
+        for (auto& [k, v] : j.items()) walk(v);
+    };
+    walk(layout);
+}
+
 // The page controls of the layout, in the manifest's section order.
 constexpr const char* kPageControls[4] = {"LocalizacionScrollBox", "QueTraerScrollBox", "ProgramaScrollBox", "ConcursosScrollBox"};
 
@@ -1309,6 +1366,7 @@ Built build_folder(const std::filesystem::path& dir, std::string_view skeleton, 
     // Pictures: the brochure's own where given, else the drawn ones.
     std::map<std::string, std::string> picture_names;
     std::set<std::string> embedded{"InfofileForm.json", "quit.png"};
+    ui::Pixels background_pixels;
     for (const PictureKind& kind : picture_kinds()) {
         std::filesystem::path path;
         std::string shown, bytes;
@@ -1338,7 +1396,10 @@ Built build_folder(const std::filesystem::path& dir, std::string_view skeleton, 
         const bool background = std::string(kind.name) == "background";
         if (!check_picture(bytes, written.extension().string(), shown, kind, file, at, b.problems, background ? &pixels : nullptr))
             continue;
-        if (background) check_page_contrast(pixels, shown, file, at, b.problems);
+        if (background) {
+            check_page_contrast(pixels, shown, file, at, b.problems);
+            background_pixels = std::move(pixels);
+        }
         std::string name = written.filename().string();
         if (!embedded.insert(name).second) {
             b.problems.push_back({file, at, "picture '" + shown + "': another file of the program has the name '" + name + "'"});
@@ -1360,6 +1421,8 @@ Built build_folder(const std::filesystem::path& dir, std::string_view skeleton, 
     nlohmann::ordered_json layout;
     try {
         layout = nlohmann::ordered_json::parse(skeleton);
+        if (background_pixels.width == 800 && background_pixels.height == 600)
+            hide_stray_patches(layout, background_pixels, m);
         Filler{m, pages, picture_names}.fill(layout);
     } catch (const std::exception& e) {
         b.problems.push_back({"window/resource/InfofileForm.json", {1, 1}, e.what()});
