@@ -436,6 +436,7 @@ struct Mask {
     int w = 0, h = 0;
     std::vector<float> a;
     float at(int x, int y) const { return a[std::size_t(y) * w + x]; }
+    static Mask full(int w, int h) { return {w, h, std::vector<float>(std::size_t(w) * h, 1.0f)}; }
 };
 
 Mask coverage(const Grid& g) {
@@ -689,9 +690,14 @@ Canvas background(const Fonts& fonts, const Palette& pal, const Lettering& text)
 
 constexpr int kTabW = 150, kTabH = 48, kTabSS = 8;
 
-Canvas tab(const Fonts& fonts, const Palette& pal, const std::string& word) {
+// What lies beneath a button where the window shows it: the brochure's own
+// background there, or nothing (white, as on the drawn background).
+using Beneath = std::function<Rgba(int x, int y)>;
+
+Canvas tab(const Fonts& fonts, const Palette& pal, const std::string& word, const Beneath& beneath = {}) {
     const int W = kTabW, H = kTabH, S = kTabSS;
     Canvas c(W, H, kWhite);
+    if (beneath) c.paint(Mask::full(W, H), beneath);
 
     // Square on the left, where the tab meets the band; rounded at the end.
     Grid body = fill(round_rect(-30, 0, 148, 48, 15), W, H, S);
@@ -727,10 +733,22 @@ Canvas tab(const Fonts& fonts, const Palette& pal, const std::string& word) {
 // The strip four images wide: image i at column i % 4, row i / 4. Each
 // image's bottom-left pixel is the transparent key colour, pure black,
 // which nothing else in the strip uses.
-Image button_strip(const Fonts& fonts, const Palette& pal, const Lettering& text) {
+// Where each word's button sits on the background, in the order of the
+// lettering's words.
+constexpr int kButtonTops[4] = {406, 102, 299, 199};
+
+Image button_strip(const Fonts& fonts, const Palette& pal, const Lettering& text, const Image* background = nullptr) {
     Canvas strip(kTabW * 4, kTabH * 2, kWhite);
     for (int i = 0; i < 8; ++i) {
-        Canvas t = tab(fonts, pal, text.words[i / 2]);
+        Beneath beneath;
+        if (background) {
+            const int top = kButtonTops[i / 2];
+            beneath = [background, top](int x, int y) {
+                const std::uint8_t* p = background->at(std::min(x, background->w - 1), std::min(top + y, background->h - 1));
+                return Rgba{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f};
+            };
+        }
+        Canvas t = tab(fonts, pal, text.words[i / 2], beneath);
         if (i % 2 == 1) t.blur(1.2);
         strip.blit(t, (i % 4) * kTabW, (i / 4) * kTabH);
     }
@@ -907,14 +925,14 @@ const std::vector<std::string>& brochure_kinds() {
 }
 
 void draw_brochure(const std::string& manifest, const std::filesystem::path& out, const std::vector<std::string>& kinds,
-                   const std::filesystem::path& font_dir) {
+                   const Image* own_background, const std::filesystem::path& font_dir) {
     const Fonts fonts = load_fonts(font_dir);
     const Brochure b = read_brochure(manifest);
     std::filesystem::create_directories(out);
     for (const std::string& k : kinds) {
         const std::filesystem::path file = out / (k + ".png");
         if (k == "background") write_png(to_image(background(fonts, b.palette, b.text), 3), file);
-        else if (k == "buttons") write_png(button_strip(fonts, b.palette, b.text), file);
+        else if (k == "buttons") write_png(button_strip(fonts, b.palette, b.text, own_background), file);
         else if (k == "icon_large") write_png(nfo_icon(fonts, b.palette, 256), file);
         else if (k == "icon" || k == "credits") write_png(nfo_icon(fonts, b.palette, 32), file);
         else throw std::runtime_error("no picture of the kind '" + k + "'");
@@ -924,6 +942,12 @@ void draw_brochure(const std::string& manifest, const std::filesystem::path& out
 Image section_button(const std::string& word, const std::filesystem::path& font_dir) {
     const Fonts fonts = load_fonts(font_dir);
     return to_image(tab(fonts, kOrangePalette, word), 3);
+}
+
+Image section_buttons(const std::string& manifest, const Image* background, const std::filesystem::path& font_dir) {
+    const Fonts fonts = load_fonts(font_dir);
+    const Brochure b = read_brochure(manifest);
+    return button_strip(fonts, b.palette, b.text, background);
 }
 
 void draw_default(const std::filesystem::path& assets, const std::filesystem::path& pictures,

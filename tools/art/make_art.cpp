@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tools/art/art.h"
+#include "tools/brochure/brochure.h"
 
 int main(int argc, char** argv) {
     const bool for_brochure = argc >= 2 && std::string(argv[1]) == "--brochure";
@@ -37,7 +38,13 @@ int main(int argc, char** argv) {
             text.resize(static_cast<std::size_t>(in.gcount()));
             // Every kind is written, drawn or not, so the build always finds
             // the files it was told about; the manifest's own take precedence.
-            art::draw_brochure(text, argv[first + 1], art::brochure_kinds(), font_dir);
+            // Buttons are drawn on the brochure's own background, where it has one.
+            std::vector<brochure::Problem> ignored;
+            const brochure::Manifest m = brochure::read_manifest(text, manifest.string(), ignored);
+            ui::Pixels own;
+            art::Image beneath;
+            if (brochure::read_own_background(argv[first], m, own)) beneath = art::rgb_picture(own.argb.data(), own.width, own.height);
+            art::draw_brochure(text, argv[first + 1], art::brochure_kinds(), beneath.w ? &beneath : nullptr, font_dir);
             return 0;
         }
         art::draw_default(argv[first], argv[first + 1], font_dir);

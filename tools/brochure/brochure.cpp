@@ -213,6 +213,25 @@ bool read_inside(const std::filesystem::path& dir, std::string_view name, std::u
     return true;
 }
 
+bool read_own_background(const std::filesystem::path& dir, const Manifest& m, ui::Pixels& out) {
+    const auto it = m.pictures.find("background");
+    if (it == m.pictures.end()) return false;
+    std::string bytes, error;
+    if (!read_inside(dir, it->second, kMaxPictureBytes, bytes, error)) return false;
+    const std::string ext = std::filesystem::path(it->second).extension().string();
+    int width = 0, height = 0;
+    const bool png = ext == ".png";
+    if ((!png && ext != ".jpg" && ext != ".jpeg") || !picture_size(bytes, png, width, height) || width != 800 || height != 600)
+        return false;
+    try {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        out = png ? ui::decode_png(data, bytes.size(), it->second) : ui::decode_jpeg(data, bytes.size(), it->second);
+    } catch (const ui::Exception&) {
+        return false;
+    }
+    return out.width == 800 && out.height == 600;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- characters

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/brochure/json_reader.h"
+#include "ui/pixels.h"
 
 namespace brochure {
 
@@ -117,6 +118,10 @@ std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width);
 // is longer than the frame), drawable, and on no other line; returns the
 // page's height.
 int check_lines(const std::vector<Line>& lines, const std::string& file, std::vector<Problem>& problems);
+
+// The background the manifest names, decoded, if it is one the check would
+// take (inside the folder, 800 x 600); false otherwise.
+bool read_own_background(const std::filesystem::path& dir, const Manifest& m, ui::Pixels& out);
 
 // The whole folder, checked and built.
 struct Built {

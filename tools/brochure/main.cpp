@@ -77,7 +77,10 @@ public:
             if (!::mkdtemp(pattern.data())) throw ui::Exception("cannot make a folder for the drawn pictures in " + fs::temp_directory_path().string());
             dir_ = pattern;
         }
-        art::draw_brochure(text, dir_, kinds);
+        ui::Pixels own;
+        art::Image beneath;
+        if (brochure::read_own_background(folder, m, own)) beneath = art::rgb_picture(own.argb.data(), own.width, own.height);
+        art::draw_brochure(text, dir_, kinds, beneath.w ? &beneath : nullptr);
         drawn_from_ = text;
         return dir_;
     }
