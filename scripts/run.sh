@@ -107,8 +107,9 @@ echo "Screenshots:"
 shot start
 
 # Each section by its place and title, top to bottom: the top of its button
-# in window coordinates, and whether its page is longer than the frame, read
-# from the resource the build made of the brochure.
+# in window coordinates, and how many steps of its scroll bar (15 pixels
+# each, as the window scrolls) bring the page's last line into the frame,
+# 0 for a page that fits, read from the resource the build made of it.
 sections=$(python3 - "$brochure/brochure.json" build/brochure/InfofileForm.json <<'PY'
 import json, re, sys, unicodedata
 manifest = json.load(open(sys.argv[1], encoding="utf-8"))
@@ -117,8 +118,8 @@ boxes = {}
 def walk(control):
     if isinstance(control, dict):
         if str(control.get("name", "")).endswith("ScrollBox"):
-            tops = [c["properties"].get("Top", 0) + 13 for c in control.get("children", [])]
-            boxes[control["name"]] = max(tops, default=0) > 423
+            bottom = max((c["properties"].get("Top", 0) + 13 for c in control.get("children", [])), default=0)
+            boxes[control["name"]] = min(100, (bottom - 423 + 14) // 15) if bottom > 423 else 0
         for value in control.values():
             walk(value)
     elif isinstance(control, list):
@@ -129,18 +130,19 @@ pages = ["LocalizacionScrollBox", "QueTraerScrollBox", "ProgramaScrollBox", "Con
 for i, (section, top) in enumerate(zip(manifest["sections"], [134, 231, 331, 438])):
     plain = unicodedata.normalize("NFKD", section["title"]).encode("ascii", "ignore").decode().lower()
     name = re.sub(r"[^a-z0-9]+", "-", plain).strip("-") or "section"
-    print(f"{i + 1}-{name} {top} {int(boxes.get(pages[i], False))}")
+    print(f"{i + 1}-{name} {top} {boxes.get(pages[i], 0)}")
 PY
 ) || problem "cannot read the sections from $brochure/brochure.json and the built resource"
-while read -r name top scrolls; do
+while read -r name top steps; do
     xs_move "$wid" 75 $((top + 24))
     sleep 0.1
     xdotool click 1
     shot "$name"
-    [[ $scrolls == 1 ]] || continue
-    # A long page also at its end: End goes there from the keyboard.
+    ((steps > 0)) || continue
+    # A long page also at its end, a line at a time from the keyboard (End
+    # goes to the bar's end, past a page shorter than the bar reaches).
     xs_move "$wid" "${background[@]}"
-    xdotool key End
+    xdotool key --repeat "$steps" --delay 20 Down
     shot "$name-end"
 done <<<"$sections"
 
