@@ -3,6 +3,7 @@
 #   the check of the default brochure               <= 100 ms
 #   the preview of all its pages                    <= 1 s
 #   preview --watch, from a save to the pictures    <= 200 ms
+#   the check of a 256 KB page of "*a"              <= 1 s
 #   rebuilding the program after one edited line    <= 20 s (2 cores)
 #
 #   bash bench/brochure_bench.sh <build dir> [runs] [--no-rebuild]
@@ -71,6 +72,26 @@ kill "$watcher" 2>/dev/null || true
 watcher=""
 echo "  $(stats <"$work/watch-times")"
 judge "watch, median" "$(sort -n "$work/watch-times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 200
+
+echo "== check of a 256 KB page of *a (one row of 131072 pieces)"
+cp -r "$repo/brochures/kelvora-party-3" "$work/stars"
+python3 - "$work/stars" <<'PY'
+import json, sys
+folder = sys.argv[1]
+manifest = json.load(open(folder + "/brochure.json"))
+manifest["sections"][3]["page"] = "pages/stars.txt"
+json.dump(manifest, open(folder + "/brochure.json", "w"))
+open(folder + "/pages/stars.txt", "w").write("*a" * (128 * 1024))
+PY
+for _ in $(seq $((runs / 4 + 1))); do
+    t0=$(now_ms)
+    /usr/bin/time -f '%U %S' -a -o "$work/stars-cpu" "$tool" check "$work/stars" >/dev/null 2>&1 || true
+    echo $(($(now_ms) - t0))
+done >"$work/stars-times"
+echo "  $(stats <"$work/stars-times")"
+# The check fails (the page is too wide), and time says so on a line of its own.
+echo "  processor time: $(grep -E '^[0-9]' "$work/stars-cpu" | awk '{ print int(($1 + $2) * 1000) }' | stats)"
+judge "pathological page, median" "$(sort -n "$work/stars-times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 1000
 
 [ "${3:-}" = --no-rebuild ] && exit 0
 echo "== rebuild after one edited line (brochures/faro-pixel-2027, -j2)"

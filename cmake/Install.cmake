@@ -82,13 +82,45 @@ install(FILES ${large_icon}
 find_program(GZIP_PROGRAM gzip REQUIRED)
 mark_as_advanced(GZIP_PROGRAM)
 set(infofile_gzipped)
-# The changelog's entry names the brochure's package and version.
+# The changelog's entry, the manual page and the copyright file are the
+# brochure's: its package, version, name, maker, copyright and licence. The
+# program's own licence stays the program's.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog.in @ONLY)
-foreach(file InfoFile.1 changelog)
-  set(source ${PROJECT_SOURCE_DIR}/packaging/${file})
-  if(file STREQUAL "changelog")
-    set(source ${PROJECT_BINARY_DIR}/packaging/changelog.in)
+# The manifest's words as troff text: a backslash is troff's escape, and a
+# line may not start with a dot or a quote.
+function(infofile_troff_text var text)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  if(text MATCHES "^[.']")
+    set(text "\\&${text}")
   endif()
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+infofile_troff_text(INFOFILE_MAN_SUMMARY "${INFOFILE_BROCHURE_SUMMARY}")
+infofile_troff_text(INFOFILE_MAN_NAME "${INFOFILE_BROCHURE_NAME}")
+infofile_troff_text(INFOFILE_MAN_DESCRIPTION "${INFOFILE_BROCHURE_DESCRIPTION}")
+infofile_troff_text(INFOFILE_MAN_WEB_ADDRESS "${homepage}")
+infofile_troff_text(INFOFILE_MAN_COPYRIGHT "${INFOFILE_BROCHURE_COPYRIGHT}")
+infofile_troff_text(INFOFILE_MAN_LICENCE "${INFOFILE_BROCHURE_LICENCE}")
+infofile_troff_text(INFOFILE_MAN_MAINTAINER "${INFOFILE_BROCHURE_MAINTAINER}")
+infofile_troff_text(INFOFILE_MAN_PACKAGE "${INFOFILE_BROCHURE_PACKAGE}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/InfoFile.1.in ${PROJECT_BINARY_DIR}/packaging/InfoFile.1.in @ONLY)
+# The brochure's music lies beside the program; its texts and pictures are
+# inside it, which the copyright file's comment says.
+set(INFOFILE_COPYRIGHT_CONTENT_FILES "usr/lib/*/${INFOFILE_BROCHURE_PACKAGE}/${INFOFILE_BROCHURE_MUSIC}")
+if(INFOFILE_BROCHURE_LICENCE STREQUAL "Expat")
+  set(INFOFILE_COPYRIGHT_CONTENT_LICENCE_PARAGRAPH "")
+else()
+  string(JOIN "\n" INFOFILE_COPYRIGHT_CONTENT_LICENCE_PARAGRAPH
+    ""
+    "License: ${INFOFILE_BROCHURE_LICENCE}"
+    " The brochure's makers give its texts, pictures and music under this"
+    " licence, by the name its publisher gives it; ask them for its terms:"
+    " ${INFOFILE_BROCHURE_MAINTAINER}.")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+foreach(file InfoFile.1 changelog)
+  set(source ${PROJECT_BINARY_DIR}/packaging/${file}.in)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${file}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/packaging/${file}
     COMMAND ${GZIP_PROGRAM} -9nf ${PROJECT_BINARY_DIR}/packaging/${file}
@@ -100,7 +132,7 @@ add_custom_target(infofile_packaging_docs ALL DEPENDS ${infofile_gzipped})
 install(FILES ${PROJECT_BINARY_DIR}/packaging/InfoFile.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Under the package's name, where Debian looks for it (not GNUInstallDirs'
 # DOCDIR, which takes the project's capitalised name).
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${INFOFILE_BROCHURE_PACKAGE})
 
 # --- Debian package (cpack -G DEB) ------------------------------------------
@@ -108,8 +140,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/pa
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${INFOFILE_BROCHURE_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${INFOFILE_BROCHURE_VERSION})
-set(CPACK_PACKAGE_VENDOR "InfoFile developers")
-set(CPACK_PACKAGE_CONTACT "InfoFile developers <dev@infofile.invalid>")
+string(REGEX REPLACE " *<.*" "" maker "${INFOFILE_BROCHURE_MAINTAINER}")
+set(CPACK_PACKAGE_VENDOR "${maker}")
+set(CPACK_PACKAGE_CONTACT "${INFOFILE_BROCHURE_MAINTAINER}")
 # Debian's summary starts in lower case and has no full stop.
 string(SUBSTRING "${INFOFILE_BROCHURE_SUMMARY}" 0 1 first)
 string(SUBSTRING "${INFOFILE_BROCHURE_SUMMARY}" 1 -1 rest)

@@ -90,7 +90,6 @@ echo "Window $wid: ${ww}x${wh} at ($wx,$wy)"
 # Window coordinates of what gets clicked.
 background=(170 80) # plain background: no control, no hint
 quit=(789 14)
-down_arrow=(737 544) # the competitions page's scroll-down arrow
 
 # The window manager activates the new window; give it a moment to paint that.
 xs_wait_pixel "$wid" 10 10 FEB453 5 || true
@@ -107,22 +106,45 @@ shot() {
 echo "Screenshots:"
 shot start
 
-# name, top of its button in window coordinates
-for section in "programa 331" "localizacion 134" "quetraer 231" "concursos 438"; do
-    read -r name top <<<"$section"
+# Each section by its place and title, top to bottom: the top of its button
+# in window coordinates, and how many steps of its scroll bar (15 pixels
+# each, as the window scrolls) bring the page's last line into the frame,
+# 0 for a page that fits, read from the resource the build made of it.
+sections=$(python3 - "$brochure/brochure.json" build/brochure/InfofileForm.json <<'PY'
+import json, re, sys, unicodedata
+manifest = json.load(open(sys.argv[1], encoding="utf-8"))
+resource = json.load(open(sys.argv[2], encoding="utf-8"))
+boxes = {}
+def walk(control):
+    if isinstance(control, dict):
+        if str(control.get("name", "")).endswith("ScrollBox"):
+            bottom = max((c["properties"].get("Top", 0) + 13 for c in control.get("children", [])), default=0)
+            boxes[control["name"]] = min(100, (bottom - 423 + 14) // 15) if bottom > 423 else 0
+        for value in control.values():
+            walk(value)
+    elif isinstance(control, list):
+        for value in control:
+            walk(value)
+walk(resource)
+pages = ["LocalizacionScrollBox", "QueTraerScrollBox", "ProgramaScrollBox", "ConcursosScrollBox"]
+for i, (section, top) in enumerate(zip(manifest["sections"], [134, 231, 331, 438])):
+    plain = unicodedata.normalize("NFKD", section["title"]).encode("ascii", "ignore").decode().lower()
+    name = re.sub(r"[^a-z0-9]+", "-", plain).strip("-") or "section"
+    print(f"{i + 1}-{name} {top} {boxes.get(pages[i], 0)}")
+PY
+) || problem "cannot read the sections from $brochure/brochure.json and the built resource"
+while read -r name top steps; do
     xs_move "$wid" 75 $((top + 24))
     sleep 0.1
     xdotool click 1
     shot "$name"
-done
-
-# Hold the scroll-down arrow until the competitions page reaches its end.
-xs_move "$wid" "${down_arrow[@]}"
-sleep 0.1
-xdotool mousedown 1
-sleep 1.5
-xdotool mouseup 1
-shot concursos-end
+    ((steps > 0)) || continue
+    # A long page also at its end, a line at a time from the keyboard (End
+    # goes to the bar's end, past a page shorter than the bar reaches).
+    xs_move "$wid" "${background[@]}"
+    xdotool key --repeat "$steps" --delay 20 Down
+    shot "$name-end"
+done <<<"$sections"
 
 # End it the way a user does, and make sure it ended well.
 xs_click "$wid" "${quit[@]}"

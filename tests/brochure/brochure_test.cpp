@@ -1,6 +1,8 @@
 // The brochure tool's readers and the text layout, on small texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tools/brochure/brochure.h"
 #include "tools/brochure/json_reader.h"
 
@@ -30,7 +32,9 @@ TEST(JsonReader, ErrorsSayWhereAndWhat) {
         const char* message;
     };
     const Case cases[] = {
-        {"{\"a\": 1,}", 1, 9, "expected a member's name in double quotes"},
+        {"{\"a\": 1,}", 1, 8, "a comma after the last member: JSON allows none before '}'"},
+        {"[1,\n  2,\n]", 2, 4, "a comma after the last item: JSON allows none before ']'"},
+        {"{\"a\": 1,,}", 1, 9, "expected a member's name in double quotes"},
         {"[1 2]", 1, 4, "expected ',' or ']'"},
         {"{\"a\": \"x", 1, 9, "a string is not closed"},
         {"{\"a\": 1, \"a\": 2}", 1, 10, "'a' is given twice"},
@@ -112,12 +116,34 @@ TEST(PageText, UnknownAndUnclosedMarksAreReportedWhereTheyAre) {
         {"x \\q", "p.txt:1:3: unknown mark '\\q': a backslash keeps one of * _ \\ # - ` ~ plain"},
         {"one **two\n\nthree", "p.txt:1:5: mark '**' is not closed in its paragraph"},
         {"a\tb", "p.txt:1:2: a tab: the page has no tab stops, use spaces"},
+        // Columns count characters, not the bytes of one.
+        {"åäö **öppen", "p.txt:1:5: mark '**' is not closed in its paragraph"},
+        {"# Tävling `x`", "p.txt:1:11: unknown mark '`': the marks are **bold**, *italic* and __underline__"},
     };
     for (const Case& c : cases) {
         std::vector<brochure::Problem> problems;
         brochure::read_page_text(c.text, "p.txt", problems);
         ASSERT_FALSE(problems.empty()) << c.text;
         EXPECT_EQ(brochure::format(problems.front()), c.problem) << c.text;
+    }
+}
+
+TEST(PageText, CharactersTheFontLacksAreNamedWhereTheyAre) {
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"åäö *kursiv* ☕", "p.txt:1:14: the window font cannot draw ☕ (U+2615)"},
+        {"**fet** ✓", "p.txt:1:9: the window font cannot draw ✓ (U+2713)"},
+        {"a\xE2\x80\x8B b", "p.txt:1:2: the window font cannot draw U+200B"},
+    };
+    for (const Case& c : cases) {
+        std::vector<brochure::Problem> problems;
+        const auto lines = brochure::lay_out(brochure::read_page_text(c.text, "p.txt", problems), 400);
+        brochure::check_lines(lines, "p.txt", problems);
+        ASSERT_EQ(problems.size(), 1u) << c.text;
+        EXPECT_EQ(brochure::format(problems.front()), c.problem);
     }
 }
 
@@ -158,10 +184,41 @@ TEST(PageText, WrapsToTheWidthAtTheMarginsWithTheCompetitionPagesSpacing) {
     EXPECT_EQ(lines.back().top, previous_top + brochure::kLineStep + brochure::kBlankLineGap);
 }
 
+TEST(PageText, UprightTextAfterASlantedRunStartsPastItsLean) {
+    struct Case {
+        const char* text;
+        const char* upright;  // the run after the slanted one
+        bool past_lean;
+    };
+    const Case cases[] = {
+        {"*Norrhamn*, fredag", ", fredag", true},
+        {"*alltid* sista", " sista", true},
+        {"*och **fet** slut*", "", false},  // slanted after slanted: they lean alike
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<brochure::Problem> problems;
+        const auto lines = brochure::lay_out(brochure::read_page_text(c.text, "p", problems), 400);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const auto& before = lines[i - 1];
+            if (!(before.style & brochure::kItalic)) continue;
+            // An italic line's width holds its lean; its advance ends that much earlier.
+            const bool starts_past = lines[i].left == before.left + before.width;
+            if (!(lines[i].style & brochure::kItalic)) {
+                EXPECT_EQ(lines[i].text, c.upright);
+                EXPECT_EQ(starts_past, c.past_lean) << "'" << lines[i].text << "' at " << lines[i].left;
+            } else {
+                EXPECT_FALSE(starts_past) << "'" << lines[i].text << "' is set apart from the slanted run before it";
+            }
+        }
+    }
+}
+
 TEST(Manifest, ProblemsNameTheEntry) {
     const std::string good = R"({
   "id": "a-party", "name": "A", "version": "1.0", "title": "A!", "web_address": "https://a.example",
   "summary": "s", "description": "d", "music": "m.it", "package": "a", "desktop_id": "example.a.App",
+  "maintainer": "A Crew <crew@a.example>", "copyright": "2027 The A crew", "licence": "CC-BY-4.0",
   "sections": [{"title": "1", "page": "1.txt"}, {"title": "2", "page": "2.txt"},
                {"title": "3", "page": "3.txt"}, {"title": "4", "page": "4.txt"}],
   "colours": {"strip": "#000000", "strip_inactive": "#000000", "highlight": "#000000",
@@ -180,11 +237,13 @@ TEST(Manifest, ProblemsNameTheEntry) {
     };
     const Case cases[] = {
         {R"("https://a.example")", R"("file:///etc/passwd")", "b.json:2:81: the web address must be http or https, not 'file'"},
-        {R"("#808080")", R"("grey")", "b.json:7:83: a colour is written \"#RRGGBB\""},
-        {R"({"title": "4", "page": "4.txt"})", R"({"title": "4", "page": "4.txt", "x": 1})", "b.json:5:81: unknown section entry 'x'"},
+        {R"("#808080")", R"("grey")", "b.json:8:83: colour \"frame\" is \"grey\": a colour is written \"#RRGGBB\""},
+        {R"({"title": "4", "page": "4.txt"})", R"({"title": "4", "page": "4.txt", "x": 1})", "b.json:6:81: unknown section entry 'x'"},
         {R"("package": "a")", R"("package": "A")", "b.json:3:67: \"package\" is written in lower case"},
-        {R"("music": "m.it")", R"("music": "../m.it")", "b.json:3:48: \"music\" names a file in the brochure's own folder"},
+        {R"("music": "m.it")", R"("music": "../m.it")", "b.json:3:48: \"music\" names a file in the brochure's own folder, not '../m.it': letters, digits, '-', '_' and '.'"},
         {R"("title": "A!", )", "", "b.json:1:1: no \"title\""},
+        {R"("A Crew <crew@a.example>")", R"("A Crew")", "b.json:4:17: \"maintainer\" is written \"Name <address@example.org>\", not 'A Crew'"},
+        {R"("CC-BY-4.0")", R"("CC BY 4.0")", "b.json:4:87: \"licence\" may hold only letters, digits and '.-+'"},
     };
     for (const Case& c : cases) {
         std::string text = good;
@@ -193,6 +252,114 @@ TEST(Manifest, ProblemsNameTheEntry) {
         brochure::read_manifest(text, "b.json", found);
         ASSERT_FALSE(found.empty()) << c.to;
         EXPECT_EQ(brochure::format(found.front()), c.problem);
+    }
+}
+
+// Lines of "MMMM" placed by hand, as "left,top" (a fifth number makes it
+// italic), in file order: line k is at k:1.
+std::vector<std::string> overlaps_of(const std::vector<std::vector<int>>& placed) {
+    std::vector<brochure::Line> lines;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        brochure::Line l;
+        l.text = "MMMM";
+        l.left = placed[k][0];
+        l.top = placed[k][1];
+        l.style = placed[k].size() > 2 ? unsigned{brochure::kItalic} : 0u;
+        l.width = 40;
+        l.height = 13;
+        l.at = {static_cast<int>(k) + 1, 1};
+        lines.push_back(l);
+    }
+    std::vector<brochure::Problem> problems;
+    brochure::check_lines(lines, "p", problems);
+    std::vector<std::string> out;
+    for (const auto& p : problems) out.push_back(brochure::format(p));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(PageCheck, LinesOnTopOfEachOtherAreReportedAtTheLaterOne) {
+    // The width of "MMMM" in the window font, as laid out.
+    std::vector<brochure::Problem> none;
+    const int w = brochure::lay_out(brochure::read_page_text("MMMM", "p", none), 400).at(0).width;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> placed;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"side by side", {{0, 0}, {w, 0}, {2 * w, 0}}, {}},
+        {"one row down", {{0, 0}, {0, 16}}, {}},
+        {"a pixel across", {{0, 0}, {w - 2, 0}}, {"p:2:1: the line overlaps the one at 1:1"}},
+        {"a pixel down", {{0, 0}, {4, 12}}, {"p:2:1: the line overlaps the one at 1:1"}},
+        {"the later one first across", {{w - 2, 0}, {0, 0}}, {"p:2:1: the line overlaps the one at 1:1"}},
+        {"a chain: each meets only the one before",
+         {{0, 0}, {w / 2, 0}, {w, 0}},
+         {"p:2:1: the line overlaps the one at 1:1", "p:3:1: the line overlaps the one at 2:1"}},
+        {"two inside a long one's reach, apart from each other",
+         {{0, 0}, {w / 2, 5}, {w / 2, 30}, {w / 2, 24}},
+         {"p:2:1: the line overlaps the one at 1:1", "p:4:1: the line overlaps the one at 3:1"}},
+        {"an italic line leans into the next", {{0, 0, 1}, {w, 0}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(overlaps_of(c.placed), c.expected);
+    }
+    // Thousands of pieces side by side on one row meet nothing.
+    std::vector<std::vector<int>> row;
+    for (int k = 0; k < 5000; ++k) row.push_back({k * w, 0});
+    const auto many = overlaps_of(row);
+    EXPECT_TRUE(std::none_of(many.begin(), many.end(), [](const std::string& p) { return p.find("overlaps") != std::string::npos; }));
+}
+
+TEST(FileNames, OnlyPlainRelativePathsInsideTheFolder) {
+    struct Case {
+        std::string name;
+        bool with_folders, plain;
+    };
+    const Case cases[] = {
+        {"pages/venue.txt", true, true},
+        {"a/b-c/d_e.f.png", true, true},
+        {"music.it", false, true},
+        {"pages/venue.txt", false, false},  // the music lies in the folder itself
+        {"../secret.txt", true, false},
+        {"pages/../../secret.txt", true, false},
+        {"./pages/venue.txt", true, false},
+        {".hidden", true, false},
+        {"/etc/passwd", true, false},
+        {"pages//venue.txt", true, false},
+        {"pages/", true, false},
+        {"C:venue.txt", true, false},
+        {"pages\\venue.txt", true, false},
+        {std::string("venue\0.txt", 10), true, false},
+        {"m\"a;b.it", false, false},
+        {"t\xC3\xA4vling.txt", true, false},
+        {"", true, false},
+        {std::string(256, 'a'), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(brochure::shown_name(c.name));
+        EXPECT_EQ(brochure::plain_name(c.name, c.with_folders), c.plain);
+    }
+    EXPECT_EQ(brochure::shown_name(std::string("a\0b\x1F", 4)), "a\\u0000b\\u001F");
+}
+
+TEST(Pictures, SizeComesFromTheHeader) {
+    int w = 0, h = 0;
+    // Only the first bytes: nothing after them is needed, nor decoded.
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x20\0\0\0\x10\0", 24);
+    ASSERT_TRUE(brochure::picture_size(png, true, w, h));
+    EXPECT_EQ(w, 8192);
+    EXPECT_EQ(h, 4096);
+    // A JPEG's size is in its frame, after whatever markers come first.
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\0\x04" "ab\xFF\xFF\xC2\0\x11\x08\x02\x58\x03\x20\x03", 19);
+    ASSERT_TRUE(brochure::picture_size(jpeg, false, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    for (const std::string& bad : {png.substr(0, 20), jpeg.substr(0, 12), std::string("\xFF\xD8\xFF\xDA\0\x02", 6),
+                                   std::string("GIF89a") + std::string(30, '\0')}) {
+        EXPECT_FALSE(brochure::picture_size(bad, true, w, h));
+        EXPECT_FALSE(brochure::picture_size(bad, false, w, h));
     }
 }
 

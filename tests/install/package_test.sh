@@ -87,6 +87,21 @@ head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packag
 grep -q '^License: ' "$doc/copyright" || fail "the copyright file names no licence"
 grep -qx 'License: Expat' "$doc/copyright" && grep -qx 'Copyright: 2026 The InfoFile developers' "$doc/copyright" ||
     fail "the copyright file does not give InfoFile's own work under the MIT (Expat) licence"
+# The brochure's own part is its makers', under their licence; the package
+# is theirs, and so is its manual page.
+source "$build/brochure/brochure.env"
+content=$(awk '/^Files: usr\/lib\//,/^$/' "$doc/copyright")
+grep -qxF "Files: usr/lib/*/$brochure_package/$INFOFILE_BROCHURE_MUSIC" <<<"$content" &&
+    grep -qxF "Copyright: $INFOFILE_BROCHURE_COPYRIGHT" <<<"$content" &&
+    grep -qxF "License: $INFOFILE_BROCHURE_LICENCE" <<<"$content" ||
+    fail "the copyright file does not give the brochure as its makers' ($INFOFILE_BROCHURE_COPYRIGHT, $INFOFILE_BROCHURE_LICENCE): $content"
+grep -q "^License: $INFOFILE_BROCHURE_LICENCE\$" "$doc/copyright" && [ "$(grep -c "^License: $INFOFILE_BROCHURE_LICENCE\$" "$doc/copyright")" -ge 2 ] ||
+    fail "the copyright file has no paragraph for the licence $INFOFILE_BROCHURE_LICENCE"
+[ "$(field Maintainer)" = "$INFOFILE_BROCHURE_MAINTAINER" ] || fail "Maintainer: $(field Maintainer), the brochure says $INFOFILE_BROCHURE_MAINTAINER"
+manual=$(gzip -dc "$scratch/root/usr/share/man/man1/InfoFile.1.gz" | tr '\n' ' ')
+for words in "$INFOFILE_BROCHURE_NAME" "$INFOFILE_BROCHURE_COPYRIGHT" "/usr/share/doc/$brochure_package/copyright"; do
+    grep -qF "${words//-/\\-}" <<<"$manual" || fail "the manual page does not say '$words'"
+done
 [ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/$brochure_package/changelog.gz"
 newest=$(gzip -dc "$doc/changelog.gz" | head -n 1) || fail "changelog.gz does not decompress"
 [[ $newest == "$brochure_package ($version) "* ]] || fail "the changelog's newest entry is '$newest', the package is $version"

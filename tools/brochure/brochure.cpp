@@ -1,8 +1,19 @@
 #include "tools/brochure/brochure.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <queue>
 #include <set>
+#include <tuple>
 
 #include <libopenmpt/libopenmpt.h>
 
@@ -35,43 +46,190 @@ const std::vector<PictureKind>& picture_kinds() {
 }
 
 bool read_limited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        error = "missing";
+    // Opened first and asked afterwards, so what is checked is what is read;
+    // a FIFO would otherwise hold the open until someone writes to it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = errno == ENOENT || errno == ENOTDIR ? "missing"
+                : errno == ELOOP                  ? "a symbolic link"
+                                                  : std::string("unreadable: ") + std::strerror(errno);
         return false;
     }
-    if (!std::filesystem::is_regular_file(status)) {
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::string("unreadable: ") + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         error = "not a file";
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = "unreadable: " + ec.message();
-        return false;
-    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
     if (size > limit) {
         error = "is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " a brochure's file may have";
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "unreadable";
-        return false;
-    }
     // At most one byte past the limit, should the file grow meanwhile.
-    out.assign(static_cast<std::size_t>(std::min(size, limit)) + 1, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    if (in.bad()) {
-        error = "unreadable";
-        return false;
+    out.assign(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            if (out.size() > limit) break;
+            out.resize(std::min<std::uintmax_t>(limit + 1, out.size() * 2 + 1));
+        }
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string("unreadable: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    out.resize(static_cast<std::size_t>(in.gcount()));
+    out.resize(got);
     if (out.size() > limit) {
         error = "grew past the " + std::to_string(limit) + " bytes a brochure's file may have";
         return false;
     }
     return true;
+}
+
+bool picture_size(std::string_view bytes, bool png, int& width, int& height) {
+    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    auto be16 = [&](std::size_t i) { return (byte(i) << 8) | byte(i + 1); };
+    auto be32 = [&](std::size_t i) { return (be16(i) << 16) | be16(i + 2); };
+    if (png) {
+        // The signature, then IHDR first: length, name, width, height.
+        if (bytes.size() < 24 || bytes.substr(0, 8) != "\x89PNG\r\n\x1a\n" || bytes.substr(12, 4) != "IHDR") return false;
+        const std::uint32_t w = be32(16), h = be32(20);
+        if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return true;
+    }
+    // JPEG: markers up to the first start of frame, which holds the size.
+    if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+    std::size_t i = 2;
+    while (i + 1 < bytes.size()) {
+        if (byte(i) != 0xFF) return false;
+        const std::uint32_t marker = byte(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (marker == 0xD9 || marker == 0xDA || i + 2 > bytes.size()) return false;  // no frame before the data
+        const std::uint32_t length = be16(i);
+        if (length < 2) return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || i + 7 > bytes.size()) return false;
+            height = static_cast<int>(be16(i + 3));
+            width = static_cast<int>(be16(i + 5));
+            return width > 0 && height > 0;
+        }
+        i += length;
+    }
+    return false;
+}
+
+bool plain_name(std::string_view name, bool folders) {
+    // Letters, digits, '-', '_' and '.', never first: no "..", no hidden
+    // file, no absolute path, no drive, no backslash, no control character.
+    if (name.empty() || name.size() > 255) return false;
+    bool start = true;
+    for (char c : name) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (c == '/' && folders && !start) {
+            start = true;
+        } else if (word || (c == '.' && !start)) {
+            start = false;
+        } else {
+            return false;
+        }
+    }
+    return !start;
+}
+
+std::string shown_name(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool resolve_inside(const std::filesystem::path& dir, std::string_view name, std::filesystem::path& out, std::string& error) {
+    if (!plain_name(name, true)) {
+        error = "not a plain name inside the brochure's folder";
+        return false;
+    }
+    auto real = [](const std::filesystem::path& p, std::string& r) {
+        char* c = ::realpath(p.c_str(), nullptr);
+        if (!c) return false;
+        r = c;
+        std::free(c);
+        return true;
+    };
+    std::string root, file;
+    if (!real(dir, root)) {
+        error = "the brochure's folder is missing";
+        return false;
+    }
+    if (!real(dir / std::string(name), file)) {
+        error = errno == ENOENT || errno == ENOTDIR ? "missing" : std::string("unreadable: ") + std::strerror(errno);
+        return false;
+    }
+    // A link may point anywhere inside the folder, and nowhere else.
+    if (root != "/") root += '/';
+    if (file.compare(0, root.size(), root) != 0) {
+        error = "leads outside the brochure's folder";
+        return false;
+    }
+    out = file;
+    return true;
+}
+
+bool read_inside(const std::filesystem::path& dir, std::string_view name, std::uintmax_t limit, std::string& out,
+                 std::string& error, std::filesystem::path* resolved) {
+    std::filesystem::path file;
+    if (!resolve_inside(dir, name, file, error)) return false;
+    // The resolved path has no link left in it: one that appears there
+    // meanwhile is refused rather than followed.
+    if (!read_limited(file, limit, out, error)) return false;
+    if (resolved) *resolved = file;
+    return true;
+}
+
+bool read_own_background(const std::filesystem::path& dir, const Manifest& m, ui::Pixels& out) {
+    const auto it = m.pictures.find("background");
+    if (it == m.pictures.end()) return false;
+    std::string bytes, error;
+    if (!read_inside(dir, it->second, kMaxPictureBytes, bytes, error)) return false;
+    const std::string ext = std::filesystem::path(it->second).extension().string();
+    int width = 0, height = 0;
+    const bool png = ext == ".png";
+    if ((!png && ext != ".jpg" && ext != ".jpeg") || !picture_size(bytes, png, width, height) || width != 800 || height != 600)
+        return false;
+    try {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        out = png ? ui::decode_png(data, bytes.size(), it->second) : ui::decode_jpeg(data, bytes.size(), it->second);
+    } catch (const ui::Exception&) {
+        return false;
+    }
+    return out.width == 800 && out.height == 600;
 }
 
 namespace {
@@ -100,10 +258,31 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+// "☕ (U+2615)": the character as the author typed it, and its code for
+// the one that looks like another or like nothing.
 std::string describe(char32_t cp) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-    return buf;
+    const bool visible = cp > 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) && !(cp >= 0xD800 && cp < 0xE000) &&
+                         !(cp >= 0x200B && cp <= 0x200F) && cp != 0xFEFF && cp <= 0x10FFFF;
+    if (!visible) return buf;
+    std::string utf8;
+    if (cp < 0x80) {
+        utf8 += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (cp >> 6));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (cp >> 12));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (cp >> 18));
+        utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return utf8 + " (" + buf + ")";
 }
 
 ui::TFont window_font(unsigned style) {
@@ -142,6 +321,13 @@ int line_height(unsigned style) { return ui::FontEngine::instance().metrics(wind
 
 // ---------------------------------------------------------------- the manifest
 
+// The brochure is read and built from inside its folder only.
+std::string not_plain(const char* what, std::string_view name) {
+    return std::string(what) + " '" + shown_name(name) +
+           "': a file is named by a plain path inside the brochure's folder: letters, digits, '-', '_' and '.', "
+           "folders separated by '/'";
+}
+
 struct ManifestReader {
     const JsonValue& root;
     const std::string& file;
@@ -172,10 +358,11 @@ struct ManifestReader {
     }
 
     // "#RRGGBB"
-    bool colour(const JsonValue& v, std::uint32_t& out) {
+    bool colour(const std::string& name, const JsonValue& v, std::uint32_t& out) {
         if (!v.is_string() || v.text.size() != 7 || v.text[0] != '#' ||
             !std::all_of(v.text.begin() + 1, v.text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-            problem(v.at, "a colour is written \"#RRGGBB\"");
+            problem(v.at, "colour \"" + name + "\" is " + (v.is_string() ? "\"" + shown_name(v.text) + "\"" : std::string("not a string")) +
+                              ": a colour is written \"#RRGGBB\"");
             return false;
         }
         out = static_cast<std::uint32_t>(std::stoul(v.text.substr(1), nullptr, 16));
@@ -189,7 +376,8 @@ struct ManifestReader {
             return m;
         }
         unknown_members(root, {"id", "name", "version", "title", "web_address", "credits_hint", "summary", "description",
-                               "sections", "colours", "pictures", "music", "package", "desktop_id"},
+                               "sections", "colours", "pictures", "music", "package", "desktop_id", "maintainer",
+                               "copyright", "licence"},
                         "entry");
         m.id = text(root, "id");
         m.name = text(root, "name");
@@ -202,6 +390,9 @@ struct ManifestReader {
         m.music = text(root, "music");
         m.package = text(root, "package");
         m.desktop_id = text(root, "desktop_id");
+        m.maintainer = text(root, "maintainer");
+        m.copyright = text(root, "copyright");
+        m.licence = text(root, "licence");
         if (const JsonValue* v = root.find("music")) m.music_at = v->at;
         if (const JsonValue* v = root.find("credits_hint")) m.credits_hint_at = {v->at.line, v->at.column + 1};
         if (const JsonValue* v = root.find("web_address")) m.web_address_at = {v->at.line, v->at.column + 1};
@@ -219,15 +410,30 @@ struct ManifestReader {
         plain(m.id, "id", "-");
         plain(m.package, "package", "-");
         plain(m.desktop_id, "desktop_id", ".-_");
+        plain(m.licence, "licence", ".-+");
+        // The package's maintainer field and the copyright file's lines.
+        for (const char* key : {"maintainer", "copyright", "name", "summary", "description"}) {
+            const JsonValue* v = root.find(key);
+            if (v && v->is_string() && std::any_of(v->text.begin(), v->text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+                problem(v->at, std::string("\"") + key + "\" has a line break or control character");
+        }
+        if (const JsonValue* v = root.find("maintainer"); v && !m.maintainer.empty()) {
+            const auto open = m.maintainer.find(" <");
+            if (open == std::string::npos || m.maintainer.back() != '>' || m.maintainer.find('@', open) == std::string::npos)
+                problem(v->at, "\"maintainer\" is written \"Name <address@example.org>\", not '" + shown_name(m.maintainer) + "'");
+        }
         plain(m.version, "version", ".");
         if (!m.package.empty() && (std::isupper(static_cast<unsigned char>(m.package[0])) ||
                                    std::any_of(m.package.begin(), m.package.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); })))
             problem(root.find("package")->at, "\"package\" is written in lower case");
         if (!m.desktop_id.empty() && std::count(m.desktop_id.begin(), m.desktop_id.end(), '.') < 2)
             problem(root.find("desktop_id")->at, "\"desktop_id\" is a reversed domain name with at least three parts");
-        if (!m.music.empty() && (m.music.find('/') != std::string::npos || m.music.find('\\') != std::string::npos ||
-                                 m.music[0] == '.'))
-            problem(m.music_at, "\"music\" names a file in the brochure's own folder");
+        // The music's name goes into the build and the program as it is.
+        if (!m.music.empty() && !plain_name(m.music, false)) {
+            problem(m.music_at, "\"music\" names a file in the brochure's own folder, not '" + shown_name(m.music) +
+                                    "': letters, digits, '-', '_' and '.'");
+            m.music.clear();
+        }
 
         if (const JsonValue* v = root.find("web_address"); v && v->is_string() && !v->text.empty()) {
             const std::string& a = v->text;
@@ -249,24 +455,35 @@ struct ManifestReader {
         const JsonValue* sections = root.find("sections");
         if (!sections) {
             problem(root.at, "no \"sections\"");
-        } else if (!sections->is_array() || sections->items.size() != 4) {
+        } else if (!sections->is_array()) {
             problem(sections->at, "\"sections\" must list exactly four sections, top to bottom");
         } else {
-            for (std::size_t i = 0; i < 4; ++i) {
+            // However many there are, each is read, so their pages are
+            // checked too while the count is being put right.
+            if (sections->items.size() != 4)
+                problem(sections->at, "\"sections\" must list exactly four sections, top to bottom, not " +
+                                          std::to_string(sections->items.size()));
+            m.extra_sections.resize(sections->items.size() > 4 ? sections->items.size() - 4 : 0);
+            for (std::size_t i = 0; i < sections->items.size(); ++i) {
                 const JsonValue& s = sections->items[i];
+                Section& section = i < 4 ? m.sections[i] : m.extra_sections[i - 4];
                 if (!s.is_object()) {
                     problem(s.at, "a section is an object with \"title\", \"hint\" and \"page\"");
                     continue;
                 }
                 unknown_members(s, {"title", "hint", "page"}, "section entry");
-                m.sections[i].title = text(s, "title");
-                m.sections[i].hint = text(s, "hint", false);
-                m.sections[i].page = text(s, "page");
+                section.title = text(s, "title");
+                section.hint = text(s, "hint", false);
+                section.page = text(s, "page");
+                if (const JsonValue* p = s.find("page"); p && !section.page.empty() && !plain_name(section.page, true)) {
+                    problem(p->at, not_plain("page", section.page));
+                    section.page.clear();
+                }
                 // Texts start one column after their opening quote.
                 auto text_at = [](const JsonValue* v) { return v ? Position{v->at.line, v->at.column + 1} : Position{}; };
-                m.sections[i].title_at = text_at(s.find("title"));
-                m.sections[i].hint_at = text_at(s.find("hint"));
-                if (const JsonValue* p = s.find("page")) m.sections[i].page_at = p->at;
+                section.title_at = text_at(s.find("title"));
+                section.hint_at = text_at(s.find("hint"));
+                if (const JsonValue* p = s.find("page")) section.page_at = p->at;
             }
         }
 
@@ -282,7 +499,7 @@ struct ManifestReader {
                         continue;
                     }
                     std::uint32_t c = 0;
-                    if (colour(v, c)) m.colours[key] = c;
+                    if (colour(key, v, c)) m.colours[key] = c;
                 }
                 for (const std::string& name : colour_names())
                     if (!colours->find(name)) problem(colours->at, "no colour \"" + name + "\"");
@@ -305,6 +522,10 @@ struct ManifestReader {
                     }
                     if (!v.is_string() || v.text.empty()) {
                         problem(v.at, "a picture is given by its file name");
+                        continue;
+                    }
+                    if (!plain_name(v.text, true)) {
+                        problem(v.at, not_plain("picture", v.text));
                         continue;
                     }
                     m.pictures[key] = v.text;
@@ -423,9 +644,17 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
             run.style = style | heading;
             run.at = {line_no, col};
         };
+        // Columns count characters: the bytes of an 'å' are one column.
+        std::size_t counted = 0;
+        int characters = 0;
+        auto column_at = [&](std::size_t i) {
+            for (; counted < i; ++counted)
+                if ((static_cast<unsigned char>(rest[counted]) & 0xC0) != 0x80) ++characters;
+            return column + characters;
+        };
         for (std::size_t i = 0; i < rest.size();) {
             const char c = rest[i];
-            const int col = column + static_cast<int>(i);
+            const int col = column_at(i);
             if (c == '\\') {
                 if (i + 1 < rest.size() && std::strchr("*_\\#-`~", rest[i + 1])) {
                     run.text += rest[i + 1];
@@ -474,7 +703,7 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
             run.text.append(rest.substr(i, j - i));
             i = j;
         }
-        flush(column + static_cast<int>(rest.size()));
+        flush(column_at(rest.size()));
         // A heading is a paragraph of one line.
         if (heading) close_paragraph();
         if (last) break;
@@ -522,6 +751,11 @@ std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width) {
             if (!row.empty() && row.back().style == piece.style) {
                 row.back().text += piece.text;
             } else {
+                // A slanted run leans over its last advance: upright text
+                // after it starts past the lean, as the window spaces its
+                // own italic lines, or the comma touches the 'n'.
+                if (!row.empty() && (row.back().style & kItalic) && !(piece.style & kItalic))
+                    x += ui::FontEngine::instance().metrics(window_font(row.back().style)).overhang;
                 Line l;
                 l.text = piece.text;
                 l.style = piece.style;
@@ -594,6 +828,66 @@ struct PageCheck {
     const std::string& file;
     std::vector<Problem>& problems;
 
+    // Lines on top of each other, each reported at the later one in the
+    // file. A sweep from left to right keeps only the lines that reach the
+    // current one's start, ordered by top, so a line meets only lines it
+    // really overlaps or nearly does: a page of thousands of pieces on one
+    // row costs no more than a page of thousands of rows.
+    void report_overlaps(const std::vector<Line>& lines) {
+        struct Box {
+            int x0, x1, top, bottom;
+            const Line* line;
+        };
+        std::vector<Box> boxes;
+        int tallest = 0;
+        for (const Line& l : lines) {
+            // Only what is drawn counts: lines side by side on one visual
+            // line often share the room of a space.
+            const auto [x0, x1] = ink(l);
+            if (x0 >= x1 || l.height <= 0) continue;
+            boxes.push_back({x0, x1, l.top, l.top + l.height, &l});
+            tallest = std::max(tallest, l.height);
+        }
+        auto earlier = [](const Line& a, const Line& b) {
+            return a.at.line < b.at.line || (a.at.line == b.at.line && a.at.column < b.at.column);
+        };
+        std::sort(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) {
+            return a.x0 != b.x0 ? a.x0 < b.x0 : earlier(*a.line, *b.line);
+        });
+        std::multimap<int, const Box*> reaching;  // by top
+        auto by_end = [](const Box* a, const Box* b) { return a->x1 > b->x1; };
+        std::priority_queue<const Box*, std::vector<const Box*>, decltype(by_end)> ends(by_end);
+        std::set<std::pair<const Line*, const Line*>> reported;
+        for (const Box& box : boxes) {
+            while (!ends.empty() && ends.top()->x1 <= box.x0) {
+                const Box* gone = ends.top();
+                ends.pop();
+                auto [from, to] = reaching.equal_range(gone->top);
+                for (auto it = from; it != to; ++it)
+                    if (it->second == gone) {
+                        reaching.erase(it);
+                        break;
+                    }
+            }
+            // Every line still reaching here overlaps this one across; the
+            // first that also overlaps it down is enough to report it.
+            for (auto it = reaching.lower_bound(box.top - tallest + 1); it != reaching.end() && it->first < box.bottom; ++it) {
+                const Box* other = it->second;
+                if (other->bottom <= box.top) continue;
+                const Line& a = *box.line;
+                const Line& b = *other->line;
+                const Line& later = earlier(a, b) ? b : a;
+                const Line& first = &later == &a ? b : a;
+                if (reported.insert({&later, &first}).second)
+                    problems.push_back({file, later.at, "the line overlaps the one at " + std::to_string(first.at.line) + ":" +
+                                                            std::to_string(first.at.column)});
+                break;
+            }
+            reaching.emplace(box.top, &box);
+            ends.push(&box);
+        }
+    }
+
     // Every line inside the frame (left of the bar when the page scrolls),
     // none on another, none beyond the bar's reach.
     int check(const std::vector<Line>& lines) {
@@ -601,40 +895,33 @@ struct PageCheck {
         for (const Line& l : lines) bottom = std::max(bottom, l.top + l.height);
         const bool scrolls = bottom > kPageHeight;
         const int right = scrolls ? kPageWidth - kScrollBarWidth : kPageWidth;
+        std::set<int> too_wide_rows;
         for (const Line& l : lines) {
             check_characters(l.text, l.style, l.at, file, problems);
             if (l.left < 0 || l.top < 0)
                 problems.push_back({file, l.at, "the line starts outside its page"});
-            else if (l.left + l.width > right)
+            // Once a row: the pieces after the first that crosses the edge
+            // are past it too, and a word of thousands of pieces would
+            // report thousands.
+            else if (l.left + l.width > right && too_wide_rows.insert(l.top).second)
                 problems.push_back({file, l.at, "the line is " + std::to_string(l.left + l.width - right) +
                                                     " pixels wider than its page" + (scrolls ? " (left of the scroll bar)" : "")});
             if (l.top + l.height > kPageHeight + kScrollReach)
                 problems.push_back({file, l.at, "the line is further down than the page's scroll bar reaches (" +
                                                     std::to_string(kPageHeight + kScrollReach) + " pixels)"});
         }
-        // Sorted by top, only neighbours a line high apart can meet.
-        std::vector<const Line*> order;
-        for (const Line& l : lines) order.push_back(&l);
-        std::sort(order.begin(), order.end(), [](const Line* a, const Line* b) { return a->top < b->top; });
-        for (std::size_t i = 0; i < order.size(); ++i)
-            for (std::size_t j = i + 1; j < order.size() && order[j]->top < order[i]->top + order[i]->height; ++j) {
-                const Line& a = *order[i];
-                const Line& b = *order[j];
-                // Only what is drawn counts: lines side by side on one visual
-                // line often share the room of a space.
-                const auto [a0, a1] = ink(a);
-                const auto [b0, b1] = ink(b);
-                if (a0 >= a1 || b0 >= b1) continue;
-                if (a0 < b1 && b0 < a1) {
-                    const Line& later = (b.at.line > a.at.line || (b.at.line == a.at.line && b.at.column > a.at.column)) ? b : a;
-                    const Line& other = &later == &a ? b : a;
-                    problems.push_back({file, later.at, "the line overlaps the one at " + std::to_string(other.at.line) + ":" +
-                                                            std::to_string(other.at.column)});
-                }
-            }
+        report_overlaps(lines);
         return bottom;
     }
 };
+
+}  // namespace
+
+int check_lines(const std::vector<Line>& lines, const std::string& file, std::vector<Problem>& problems) {
+    return PageCheck{file, problems}.check(lines);
+}
+
+namespace {
 
 // A page of placed lines: the labels the window resource would hold.
 struct PlacedPage {
@@ -782,29 +1069,43 @@ nlohmann::ordered_json label_for(const Line& l, const std::string& name) {
 
 // ---------------------------------------------------------------- pictures and music
 
-bool check_picture(const std::filesystem::path& path, const std::string& shown, const PictureKind& kind,
-                   const std::string& file, Position at, std::vector<Problem>& problems) {
-    std::string bytes, error;
-    if (!read_limited(path, kMaxPictureBytes, bytes, error)) {
-        problems.push_back({file, at, "picture '" + shown + "': " + error});
+// Reads the music and the brochure's own pictures from inside the folder,
+// the drawn ones from where the art tool put them.
+bool read_picture(const std::filesystem::path& dir, const std::string& name, bool own, std::string& bytes,
+                  std::filesystem::path& resolved, std::string& error) {
+    if (own) return read_inside(dir, name, kMaxPictureBytes, bytes, error, &resolved);
+    resolved = dir / name;
+    return read_limited(resolved, kMaxPictureBytes, bytes, error);
+}
+
+// Decodes a picture only once its header says it has the right size: a
+// few hundred bytes of PNG can ask for gigabytes of pixels.
+bool check_picture(const std::string& bytes, const std::string& ext, const std::string& shown, const PictureKind& kind,
+                   const std::string& file, Position at, std::vector<Problem>& problems, ui::Pixels* pixels) {
+    const bool png = ext == ".png", jpeg = ext == ".jpg" || ext == ".jpeg";
+    if (!png && !jpeg) {
+        problems.push_back({file, at, "picture '" + shown + "': a picture is a .png or a .jpg"});
         return false;
     }
-    const std::string ext = path.extension().string();
+    int width = 0, height = 0;
+    if (!picture_size(bytes, png, width, height)) {
+        problems.push_back({file, at, "picture '" + shown + "': not a " + (png ? "PNG" : "JPEG") + " picture"});
+        return false;
+    }
+    if (width != kind.width || height != kind.height) {
+        problems.push_back({file, at, "picture '" + shown + "' is " + std::to_string(width) + " x " +
+                                          std::to_string(height) + ", the " + kind.name + " must be " +
+                                          std::to_string(kind.width) + " x " + std::to_string(kind.height)});
+        return false;
+    }
     try {
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        ui::Pixels px;
-        if (ext == ".png") px = ui::decode_png(data, bytes.size(), shown);
-        else if (ext == ".jpg" || ext == ".jpeg") px = ui::decode_jpeg(data, bytes.size(), shown);
-        else {
-            problems.push_back({file, at, "picture '" + shown + "': a picture is a .png or a .jpg"});
-            return false;
-        }
+        ui::Pixels px = png ? ui::decode_png(data, bytes.size(), shown) : ui::decode_jpeg(data, bytes.size(), shown);
         if (px.width != kind.width || px.height != kind.height) {
-            problems.push_back({file, at, "picture '" + shown + "' is " + std::to_string(px.width) + " x " +
-                                              std::to_string(px.height) + ", the " + kind.name + " must be " +
-                                              std::to_string(kind.width) + " x " + std::to_string(kind.height)});
+            problems.push_back({file, at, "picture '" + shown + "': its header and its pixels disagree on its size"});
             return false;
         }
+        if (pixels) *pixels = std::move(px);
     } catch (const ui::Exception& e) {
         problems.push_back({file, at, std::string("picture '") + shown + "': " + e.what()});
         return false;
@@ -812,13 +1113,52 @@ bool check_picture(const std::filesystem::path& path, const std::string& shown, 
     return true;
 }
 
-void check_music(const std::filesystem::path& path, const std::string& shown, const std::string& file, Position at,
+// Whether the page's black text reads on the background behind it: the
+// page is transparent, so the background's page area is what the text sits
+// on. Measured in cells about a line high, so that a dark corner of a few
+// pixels counts where a whole line would sit on it, and the worst named.
+void check_page_contrast(const ui::Pixels& background, const std::string& shown, const std::string& file, Position at,
+                         std::vector<Problem>& problems) {
+    auto linear = [](std::uint32_t channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double table[256];
+    for (int i = 0; i < 256; ++i) table[i] = linear(static_cast<std::uint32_t>(i));
+    const int x0 = kPageLeft, y0 = kPageTop, x1 = kPageLeft + kPageWidth, y1 = kPageTop + kPageHeight;
+    constexpr int kCell = 16;
+    double worst = 2;
+    int worst_x = 0, worst_y = 0;
+    for (int cy = y0; cy < y1; cy += kCell)
+        for (int cx = x0; cx < x1; cx += kCell) {
+            double sum = 0;
+            int n = 0;
+            for (int y = cy; y < std::min(cy + kCell, y1); ++y)
+                for (int x = cx; x < std::min(cx + kCell, x1); ++x, ++n) {
+                    const std::uint32_t c = background.at(x, y);
+                    sum += 0.2126 * table[(c >> 16) & 0xFF] + 0.7152 * table[(c >> 8) & 0xFF] + 0.0722 * table[c & 0xFF];
+                }
+            if (sum / n < worst) {
+                worst = sum / n;
+                worst_x = cx;
+                worst_y = cy;
+            }
+        }
+    // Against black text, whose relative luminance is 0.
+    const double contrast = (worst + 0.05) / 0.05;
+    if (contrast >= kMinContrast) return;
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.1f", std::floor(contrast * 10) / 10);
+    problems.push_back({file, at, "picture '" + shown + "': the page's black text has a contrast of " + ratio +
+                                      " : 1 on it at x " + std::to_string(worst_x) + "-" + std::to_string(worst_x + kCell - 1) +
+                                      ", y " + std::to_string(worst_y) + "-" + std::to_string(worst_y + kCell - 1) +
+                                      ", less than 4.5 : 1: keep the page area (x " + std::to_string(x0) + "-" +
+                                      std::to_string(x1 - 1) + ", y " + std::to_string(y0) + "-" + std::to_string(y1 - 1) +
+                                      ") light"});
+}
+
+void check_music(const std::string& bytes, const std::string& shown, const std::string& file, Position at,
                  std::vector<Problem>& problems) {
-    std::string bytes, error;
-    if (!read_limited(path, kMaxMusicBytes, bytes, error)) {
-        problems.push_back({file, at, "music '" + shown + "': " + error});
-        return;
-    }
     openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr);
     if (!mod) {
@@ -877,16 +1217,89 @@ struct Filler {
     }
 };
 
+// The layout's band patches: panels in a strip colour lying on the
+// background, which even out the band's edge beside the buttons. On a
+// background of the organizer's own there is no band for them to meet,
+// and they would sit on it as stray rectangles: a patch stays only where
+// the background beneath it is (nearly) a strip colour.
+// How far, in any channel of the mean colour, a patch may be from the
+// background beneath it.
+constexpr int kPatchTolerance = 24;
+
+void hide_stray_patches(nlohmann::ordered_json& layout, const ui::Pixels& background, const Manifest& m) {
+    auto is_background = [](const nlohmann::ordered_json& c) {
+        return c.is_object() && c.contains("properties") && c["properties"].contains("Picture") &&
+               c["properties"]["Picture"] == nlohmann::ordered_json{{"brochure", "pictures.background"}};
+    };
+    std::function<void(nlohmann::ordered_json&)> walk = [&](nlohmann::ordered_json& j) {
+        if (j.is_array()) {
+            for (auto& v : j) walk(v);
+            return;
+        }
+        if (!j.is_object()) return;
+        if (j.contains("children") && j["children"].is_array() &&
+            std::any_of(j["children"].begin(), j["children"].end(), is_background)) {
+            for (auto& c : j["children"]) {
+                if (!c.is_object() || c.value("class", "") != "TPanel" || !c.contains("properties")) continue;
+                auto& p = c["properties"];
+                if (!p.contains("Color") || !p["Color"].is_object() || !p["Color"].contains("brochure")) continue;
+                const std::string key = p["Color"]["brochure"].get<std::string>();
+                if (!key.starts_with("colours.") || !m.colours.count(key.substr(8))) continue;
+                const int x0 = std::max(0, p.value("Left", 0)), y0 = std::max(0, p.value("Top", 0));
+                const int x1 = std::min(background.width, p.value("Left", 0) + p.value("Width", 0));
+                const int y1 = std::min(background.height, p.value("Top", 0) + p.value("Height", 0));
+                long sum[3] = {0, 0, 0}, n = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x, ++n)
+                        for (int k = 0; k < 3; ++k) sum[k] += (background.at(x, y) >> (16 - 8 * k)) & 0xFF;
+                if (n == 0) continue;
+                // The band is drawn in both strip colours (the rim in the
+                // inactive one): a patch of either lies on it if the
+                // background there has one of them.
+                int far = 255;
+                for (const char* band : {"strip", "strip_inactive"}) {
+                    const auto it = m.colours.find(band);
+                    if (it == m.colours.end()) continue;
+                    int d = 0;
+                    for (int k = 0; k < 3; ++k)
+                        d = std::max(d, std::abs(static_cast<int>(sum[k] / n) - static_cast<int>((it->second >> (16 - 8 * k)) & 0xFF)));
+                    far = std::min(far, d);
+                }
+                if (far > kPatchTolerance) p["Visible"] = false;
+            }
+        }
+        for (auto& [k, v] : j.items()) walk(v);
+    };
+    walk(layout);
+}
+
 // The page controls of the layout, in the manifest's section order.
 constexpr const char* kPageControls[4] = {"LocalizacionScrollBox", "QueTraerScrollBox", "ProgramaScrollBox", "ConcursosScrollBox"};
 
 }  // namespace
 
+namespace {
+
+Built build_folder(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn);
+
+}  // namespace
+
 Built build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn) {
+    Built b = build_folder(dir, skeleton, drawn);
+    // In reading order, whatever order the checks found them in.
+    std::stable_sort(b.problems.begin(), b.problems.end(), [](const Problem& x, const Problem& y) {
+        return std::tie(x.file, x.at.line, x.at.column) < std::tie(y.file, y.at.line, y.at.column);
+    });
+    return b;
+}
+
+namespace {
+
+Built build_folder(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn) {
     Built b;
     const std::string manifest_file = (dir / "brochure.json").string();
     std::string text, error;
-    if (!read_limited(dir / "brochure.json", kMaxManifestBytes, text, error)) {
+    if (!read_inside(dir, "brochure.json", kMaxManifestBytes, text, error)) {
         b.problems.push_back({manifest_file, {1, 1}, "the manifest is " + error});
         return b;
     }
@@ -896,14 +1309,20 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
     // Pages.
     std::array<nlohmann::ordered_json, 4> pages;
     std::set<std::string> names;
-    for (int i = 0; i < 4; ++i) {
-        pages[i] = nlohmann::ordered_json::array();
-        const Section& s = m.sections[i];
+    for (std::size_t i = 0; i < 4 + m.extra_sections.size(); ++i) {
+        // Pages past the fourth are only checked: the count is a problem already.
+        nlohmann::ordered_json extra_page;
+        nlohmann::ordered_json& page = i < 4 ? pages[i] : extra_page;
+        int extra_height = 0;
+        int& page_height = i < 4 ? b.page_heights[i] : extra_height;
+        const char* const control = kPageControls[std::min<std::size_t>(i, 3)];
+        page = nlohmann::ordered_json::array();
+        const Section& s = i < 4 ? m.sections[i] : m.extra_sections[i - 4];
         if (s.page.empty()) continue;
         const std::filesystem::path path = dir / s.page;
         const std::string file = path.lexically_normal().string();
         std::string page_text;
-        if (!read_limited(path, kMaxPageBytes, page_text, error)) {
+        if (!read_inside(dir, s.page, kMaxPageBytes, page_text, error)) {
             b.problems.push_back({manifest_file, s.page_at, "page '" + s.page + "': " + error});
             continue;
         }
@@ -918,11 +1337,11 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
                 continue;
             }
             PlacedPage placed = read_placed_page(root, file, b.problems);
-            b.page_heights[i] = check.check(placed.lines);
+            page_height = check.check(placed.lines);
             int n = 0;
             for (auto& label : placed.labels) {
                 ++n;
-                if (!label.contains("name")) label["name"] = std::string(kPageControls[i]) + "Line" + std::to_string(n);
+                if (!label.contains("name")) label["name"] = std::string(control) + "Line" + std::to_string(n);
                 const std::string name = label["name"].get<std::string>();
                 if (!names.insert(name).second)
                     b.problems.push_back({file, placed.lines[n - 1].at, "the name '" + name + "' is used twice"});
@@ -931,20 +1350,23 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
                 ordered["properties"] = label["properties"];
                 label = ordered;
             }
-            pages[i] = std::move(placed.labels);
+            page = std::move(placed.labels);
         } else if (ext == ".txt") {
+            const std::size_t problems_before = b.problems.size();
             const std::vector<Paragraph> paragraphs = read_page_text(page_text, file, b.problems);
             std::vector<Line> lines = lay_out(paragraphs, kPageWidth - 2 * kMargin);
             int bottom = 0;
             for (const Line& l : lines) bottom = std::max(bottom, l.top + l.height);
             // Too long for the frame: laid out again, left of the scroll bar.
             if (bottom > kPageHeight) lines = lay_out(paragraphs, kPageWidth - kScrollBarWidth - 2 * kMargin);
-            b.page_heights[i] = check.check(lines);
+            page_height = check.check(lines);
+            // A page with a problem is never built: its labels would only cost time.
+            if (b.problems.size() > problems_before) continue;
             int n = 0;
             for (const Line& l : lines) {
-                const std::string name = std::string(kPageControls[i]) + "Line" + std::to_string(++n);
+                const std::string name = std::string(control) + "Line" + std::to_string(++n);
                 names.insert(name);
-                pages[i].push_back(label_for(l, name));
+                page.push_back(label_for(l, name));
             }
         } else {
             b.problems.push_back({manifest_file, s.page_at, "page '" + s.page + "': a page is a .txt (text) or a .json (placed lines)"});
@@ -963,25 +1385,41 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
     // Pictures: the brochure's own where given, else the drawn ones.
     std::map<std::string, std::string> picture_names;
     std::set<std::string> embedded{"InfofileForm.json", "quit.png"};
+    ui::Pixels background_pixels;
     for (const PictureKind& kind : picture_kinds()) {
         std::filesystem::path path;
-        std::string shown;
+        std::string shown, bytes;
         std::string file = manifest_file;
         Position at{1, 1};
+        bool read = false;
         if (auto it = m.pictures.find(kind.name); it != m.pictures.end()) {
-            path = dir / it->second;
             shown = it->second;
             at = m.pictures_at.at(kind.name);
+            read = read_picture(dir, it->second, true, bytes, path, error);
         } else if (!drawn.empty()) {
-            path = drawn / (std::string(kind.name) + ".png");
-            shown = path.string();
+            shown = (drawn / (std::string(kind.name) + ".png")).string();
+            read = read_picture(drawn, std::string(kind.name) + ".png", false, bytes, path, error);
         } else {
             b.problems.push_back({manifest_file, {1, 1}, std::string("no picture \"") + kind.name +
                                                              "\", and the art tool did not draw one"});
             continue;
         }
-        if (!check_picture(path, shown, kind, file, at, b.problems)) continue;
-        std::string name = path.filename().string();
+        if (!read) {
+            b.problems.push_back({file, at, "picture '" + shown + "': " + error});
+            continue;
+        }
+        // Named as written: the build embeds the file under that name,
+        // wherever a link inside the folder leads.
+        const std::filesystem::path written(shown);
+        ui::Pixels pixels;
+        const bool background = std::string(kind.name) == "background";
+        if (!check_picture(bytes, written.extension().string(), shown, kind, file, at, b.problems, background ? &pixels : nullptr))
+            continue;
+        if (background) {
+            check_page_contrast(pixels, shown, file, at, b.problems);
+            background_pixels = std::move(pixels);
+        }
+        std::string name = written.filename().string();
         if (!embedded.insert(name).second) {
             b.problems.push_back({file, at, "picture '" + shown + "': another file of the program has the name '" + name + "'"});
             continue;
@@ -989,13 +1427,21 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
         picture_names[kind.name] = name;
         b.pictures[name] = path;
     }
-    if (!m.music.empty()) check_music(dir / m.music, m.music, manifest_file, m.music_at, b.problems);
+    if (!m.music.empty()) {
+        std::string bytes;
+        if (!read_inside(dir, m.music, kMaxMusicBytes, bytes, error))
+            b.problems.push_back({manifest_file, m.music_at, "music '" + m.music + "': " + error});
+        else
+            check_music(bytes, m.music, manifest_file, m.music_at, b.problems);
+    }
 
     if (!b.problems.empty()) return b;
 
     nlohmann::ordered_json layout;
     try {
         layout = nlohmann::ordered_json::parse(skeleton);
+        if (background_pixels.width == 800 && background_pixels.height == 600)
+            hide_stray_patches(layout, background_pixels, m);
         Filler{m, pages, picture_names}.fill(layout);
     } catch (const std::exception& e) {
         b.problems.push_back({"window/resource/InfofileForm.json", {1, 1}, e.what()});
@@ -1011,5 +1457,7 @@ Built build(const std::filesystem::path& dir, std::string_view skeleton, const s
     b.resource = std::move(resource);
     return b;
 }
+
+}  // namespace
 
 }  // namespace brochure

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/brochure/json_reader.h"
+#include "ui/pixels.h"
 
 namespace brochure {
 
@@ -39,6 +40,12 @@ constexpr int kMargin = 8;
 constexpr int kLineStep = 16;      // from one line of a paragraph to the next
 constexpr int kParagraphGap = 8;   // added between paragraphs that follow each other
 constexpr int kBlankLineGap = 16;  // added for each blank line between them
+// Where the page lies on the background picture (it is transparent: the
+// background is what its text is read on), and the contrast black text
+// needs there, the usual threshold for reading.
+constexpr int kPageLeft = 201;
+constexpr int kPageTop = 97;
+constexpr double kMinContrast = 4.5;
 // The page's bar has 100 steps of 15 pixels.
 constexpr int kScrollReach = 1500;
 
@@ -60,7 +67,11 @@ struct Section {
 struct Manifest {
     std::string id, name, version, title, web_address, credits_hint, summary, description;
     std::string music, package, desktop_id;
+    // The package's: who makes it ("Name <address>"), and the brochure's
+    // own copyright and licence (its texts, pictures and music).
+    std::string maintainer, copyright, licence;
     std::array<Section, 4> sections;
+    std::vector<Section> extra_sections;  // listed past the fourth: a problem, but their pages are checked
     std::map<std::string, std::uint32_t> colours;     // name -> 0xRRGGBB
     std::map<std::string, std::string> pictures;      // name -> file relative to the folder
     std::map<std::string, Position> pictures_at;
@@ -103,6 +114,15 @@ struct Line {
 // Wraps the paragraphs to `width` pixels in the window font, from the page's margins.
 std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width);
 
+// Every line inside the page's frame (left of the scroll bar when the page
+// is longer than the frame), drawable, and on no other line; returns the
+// page's height.
+int check_lines(const std::vector<Line>& lines, const std::string& file, std::vector<Problem>& problems);
+
+// The background the manifest names, decoded, if it is one the check would
+// take (inside the folder, 800 x 600); false otherwise.
+bool read_own_background(const std::filesystem::path& dir, const Manifest& m, ui::Pixels& out);
+
 // The whole folder, checked and built.
 struct Built {
     std::vector<Problem> problems;
@@ -117,8 +137,25 @@ struct Built {
 // pictures the manifest does not name (empty: there are none).
 Built build(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn = {});
 
-// Reads a file whole, refusing one above `limit` bytes without reading it.
-// Returns false with `error` set.
+// Reads a regular file whole, refusing one above `limit` bytes without
+// reading it, and a symbolic link. Returns false with `error` set.
 bool read_limited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error);
+
+// A PNG's (or a JPEG's) size from its header alone; false if the bytes are
+// not one.
+bool picture_size(std::string_view bytes, bool png, int& width, int& height);
+
+// Whether a name from the manifest is a plain relative path: letters,
+// digits, '-', '_' and '.' (never first in a part), parts separated by '/'
+// where `folders` allows them.
+bool plain_name(std::string_view name, bool folders);
+// The name as a message shows it: control characters as \uXXXX.
+std::string shown_name(std::string_view name);
+// `dir`/`name` with every link resolved, if that lies inside `dir`.
+bool resolve_inside(const std::filesystem::path& dir, std::string_view name, std::filesystem::path& out, std::string& error);
+// read_limited of `dir`/`name`, only if the file lies inside `dir`;
+// `resolved` gets the file actually read.
+bool read_inside(const std::filesystem::path& dir, std::string_view name, std::uintmax_t limit, std::string& out,
+                 std::string& error, std::filesystem::path* resolved = nullptr);
 
 }  // namespace brochure

@@ -83,7 +83,10 @@ private:
                 v.keys_at.push_back(key_at);
                 space();
                 if (peek() == ',') {
+                    const Position comma = here();
                     advance();
+                    space();
+                    if (peek() == '}') fail_at(comma, "a comma after the last member: JSON allows none before '}'");
                     continue;
                 }
                 if (peek() == '}') {
@@ -105,7 +108,10 @@ private:
                 v.items.push_back(value(depth + 1));
                 space();
                 if (peek() == ',') {
+                    const Position comma = here();
                     advance();
+                    space();
+                    if (peek() == ']') fail_at(comma, "a comma after the last item: JSON allows none before ']'");
                     continue;
                 }
                 if (peek() == ']') {

@@ -1,19 +1,25 @@
 // infofile-brochure: checks, builds and previews a brochure folder.
 //
-//   infofile-brochure check DIR
+//   infofile-brochure check DIR [--drawn PICTURES]
 //       every problem at once, one a line as file:line:column: message;
 //       exit 1 if there is any
 //   infofile-brochure build DIR --out FILE [--drawn PICTURES]
 //       the check, then the window's resource with the brochure put in
 //       (what the program embeds); --drawn is where the art tool drew the
-//       pictures the manifest does not name
+//       pictures the manifest does not name. Without --drawn, check and
+//       preview draw those pictures themselves, with the art tool's code
 //   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
 //       every page, and a page longer than its frame at each screenful, as
 //       PNGs, plus contact-sheet.png with all of them; --watch writes them
-//       again whenever a file of the brochure changes
+//       again whenever a file of the brochure changes. FOLDER (default
+//       ./preview) must be new, empty, or hold only an earlier preview's
+//       pictures (listed in its .infofile-preview); otherwise nothing there
+//       is touched and the preview fails
 #include <png.h>
 
 #include <csetjmp>
+#include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <cstdio>
@@ -21,10 +27,13 @@
 #include <iostream>
 #include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tools/art/art.h"
 #include "tools/brochure/brochure.h"
 #include "ui/exception.h"
 #include "ui/null_platform.h"
@@ -36,6 +45,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
+volatile std::sig_atomic_t stop_watching = 0;
+
+// The pictures a manifest leaves out, drawn into a folder of the tool's own
+// and drawn again only when the manifest changes (drawing takes seconds,
+// a preview a fraction of one). The folder goes when the tool ends.
+class DrawnPictures {
+public:
+    DrawnPictures() = default;
+    DrawnPictures(const DrawnPictures&) = delete;
+    DrawnPictures& operator=(const DrawnPictures&) = delete;
+    ~DrawnPictures() {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    // Where the left-out pictures of the brochure in `folder` are; empty if
+    // it leaves none out, or its manifest cannot be read (the check says why).
+    fs::path for_brochure(const fs::path& folder) {
+        std::string text, error;
+        if (!brochure::read_inside(folder, "brochure.json", brochure::kMaxManifestBytes, text, error)) return {};
+        if (text == drawn_from_) return dir_;
+        std::vector<brochure::Problem> ignored;
+        const brochure::Manifest m = brochure::read_manifest(text, "brochure.json", ignored);
+        std::vector<std::string> kinds;
+        for (const std::string& kind : art::brochure_kinds())
+            if (!m.pictures.count(kind)) kinds.push_back(kind);
+        if (kinds.empty()) return {};
+        if (dir_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "infofile-drawn.XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) throw ui::Exception("cannot make a folder for the drawn pictures in " + fs::temp_directory_path().string());
+            dir_ = pattern;
+        }
+        ui::Pixels own;
+        art::Image beneath;
+        if (brochure::read_own_background(folder, m, own)) beneath = art::rgb_picture(own.argb.data(), own.width, own.height);
+        art::draw_brochure(text, dir_, kinds, beneath.w ? &beneath : nullptr);
+        drawn_from_ = text;
+        return dir_;
+    }
+
+private:
+    fs::path dir_;
+    std::string drawn_from_;
+};
+
 std::string_view embedded(std::string_view name) {
     const unsigned char* data = nullptr;
     std::size_t size = 0;
@@ -45,7 +99,7 @@ std::string_view embedded(std::string_view name) {
 
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << "infofile-brochure: " << problem << "\n"
-              << "usage: infofile-brochure check DIR\n"
+              << "usage: infofile-brochure check DIR [--drawn PICTURES]\n"
               << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
               << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n";
     std::exit(2);
@@ -56,9 +110,14 @@ bool report(const brochure::Built& b) {
     return b.problems.empty();
 }
 
-void write_png(const fs::path& file, const ui::Pixels& px) {
+// Written under another name and renamed over the picture: a link planted
+// where a picture goes is replaced, never written through.
+void write_png(const fs::path& target, const ui::Pixels& px) {
+    const fs::path file = target.string() + ".part";
+    std::error_code ec;
+    fs::remove(file, ec);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(px.width) * 3);
-    FILE* f = std::fopen(file.c_str(), "wb");
+    FILE* f = std::fopen(file.c_str(), "wbx");
     if (!f) throw ui::Exception("cannot write " + file.string());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -85,6 +144,57 @@ void write_png(const fs::path& file, const ui::Pixels& px) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(f) != 0) throw ui::Exception("cannot write " + file.string());
+    fs::rename(file, target);
+}
+
+// The preview writes only into a folder of its own: a new or empty one, or
+// one holding nothing but what an earlier preview wrote, as the list it
+// left there says. Anything else there is someone's, and stays as it was.
+const char* const kWrittenList = ".infofile-preview";
+
+bool own_picture_name(const std::string& name) {
+    if (name.size() < 5 || !name.ends_with(".png")) return false;
+    return std::all_of(name.begin(), name.end() - 4, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-'; });
+}
+
+// The pictures an earlier preview wrote into `out`; throws if `out` holds
+// anything else.
+std::set<std::string> claim_folder(const fs::path& out) {
+    std::set<std::string> listed;
+    std::error_code ec;
+    const auto status = fs::symlink_status(out, ec);
+    if (ec || !fs::exists(status)) {
+        fs::create_directories(out);
+        return listed;
+    }
+    if (!fs::is_directory(status))
+        throw ui::Exception(out.string() + " is not a folder: the preview needs a new or empty folder of its own");
+    std::string text, error;
+    if (brochure::read_limited(out / kWrittenList, 1024 * 1024, text, error)) {
+        std::istringstream lines(text);
+        for (std::string name; std::getline(lines, name);)
+            if (own_picture_name(name)) listed.insert(name);
+    }
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        // What a preview stopped halfway leaves is its own too.
+        const std::string whole = name.ends_with(".part") ? name.substr(0, name.size() - 5) : name;
+        const bool ours = whole == kWrittenList || (listed.count(whole) && entry.is_regular_file(ec) && !entry.is_symlink(ec));
+        if (!ours)
+            throw ui::Exception(out.string() + " holds files the preview did not write ('" + name +
+                                "'): give it a new or empty folder, nothing there was changed");
+    }
+    return listed;
+}
+
+void write_list(const fs::path& out, const std::set<std::string>& names) {
+    const fs::path part = out / (std::string(kWrittenList) + ".part");
+    {
+        std::ofstream f(part, std::ios::binary | std::ios::trunc);
+        for (const std::string& name : names) f << name << "\n";
+        if (!f) throw ui::Exception("cannot write " + part.string());
+    }
+    fs::rename(part, out / kWrittenList);
 }
 
 // What the last preview wrote, so that watching rewrites only the pictures
@@ -98,13 +208,15 @@ bool same(const ui::Pixels& a, const ui::Pixels& b) {
 
 // Every page as the window shows it, and the contact sheet. Returns the number of pictures.
 int preview(const brochure::Built& b, const fs::path& out, Written& written) {
-    fs::create_directories(out);
-    if (written.empty()) {
-        for (const auto& entry : fs::directory_iterator(out))
-            if (entry.path().extension() == ".png") fs::remove(entry.path());
-    }
+    // Claimed afresh each time: a file put there while watching is as
+    // much someone else's as one that was there first.
+    const std::set<std::string> earlier = claim_folder(out);
+    std::set<std::string> claimed = earlier;
     Written now;
     auto put = [&](const std::string& name, ui::Pixels px) {
+        // Listed before it is written, so a preview stopped halfway still
+        // knows its own pictures next time.
+        if (claimed.insert(name + ".png").second) write_list(out, claimed);
         auto it = written.find(name);
         if (it == written.end() || !same(it->second, px) || !fs::exists(out / (name + ".png")))
             write_png(out / (name + ".png"), px);
@@ -184,8 +296,11 @@ int preview(const brochure::Built& b, const fs::path& out, Written& written) {
     }
     put("contact-sheet", std::move(sheet));
     // Pictures of screenfuls a shorter page no longer has.
-    for (const auto& [name, px] : written)
-        if (!now.count(name)) fs::remove(out / (name + ".png"));
+    std::set<std::string> names;
+    for (const auto& [name, px] : now) names.insert(name + ".png");
+    write_list(out, names);
+    for (const std::string& name : earlier)
+        if (!names.count(name)) fs::remove(out / name);
     written = std::move(now);
     return static_cast<int>(shots.size()) + 1;
 }
@@ -234,8 +349,10 @@ int main(int argc, char** argv) {
     try {
         const Options o = parse(argc, argv, 2);
         const std::string_view skeleton = embedded("InfofileForm.json");
+        DrawnPictures drawing;
+        auto drawn = [&] { return o.drawn.empty() ? drawing.for_brochure(o.dir) : o.drawn; };
         if (command == "check") {
-            return report(brochure::build(o.dir, skeleton, o.drawn)) ? 0 : 1;
+            return report(brochure::build(o.dir, skeleton, drawn())) ? 0 : 1;
         }
         if (command == "build") {
             if (o.out.empty()) usage("build needs --out FILE");
@@ -257,7 +374,7 @@ int main(int argc, char** argv) {
             Written written;
             auto once = [&] {
                 const auto t0 = std::chrono::steady_clock::now();
-                const brochure::Built b = brochure::build(o.dir, skeleton, o.drawn);
+                const brochure::Built b = brochure::build(o.dir, skeleton, drawn());
                 if (!report(b)) return false;
                 const int n = preview(b, out, written);
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
@@ -270,7 +387,10 @@ int main(int argc, char** argv) {
             const bool ok = once();
             if (!o.watch) return ok ? 0 : 1;
             std::cout << "watching " << o.dir.string() << " (Ctrl+C to stop)" << std::endl;
-            for (;;) {
+            // Ctrl+C ends the watch here, so the drawn pictures' folder goes too.
+            std::signal(SIGINT, [](int) { stop_watching = 1; });
+            std::signal(SIGTERM, [](int) { stop_watching = 1; });
+            while (!stop_watching) {
                 // Polled: well inside the 200 ms an author should wait, and
                 // the same on every system the tool builds on.
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -279,6 +399,7 @@ int main(int argc, char** argv) {
                 state = std::move(now);
                 once();
             }
+            return 0;
         }
         usage("unknown command '" + command + "'");
     } catch (const std::exception& e) {
