@@ -13,6 +13,7 @@
 //   5. Writers, and what the library offers (art.h)
 
 #include "tools/art/art.h"
+#include "tools/utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -157,22 +158,9 @@ Path ellipse(double cx, double cy, double rx, double ry) {
 std::vector<char32_t> code_points(const std::string& s) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        char32_t cp = n <= 0 ? c : (c & (0x3F >> n));
-        bool whole = n >= 0 && i + n < s.size() + (n == 0 ? 1 : 0);
-        for (int k = 1; whole && k <= n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            whole = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!whole) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += n + 1;
+        const std::size_t at = i;
+        const char32_t cp = tools::next_code_point(s, i);
+        out.push_back(cp == tools::kNotUtf8 ? static_cast<unsigned char>(s[at]) : cp);
     }
     return out;
 }
@@ -277,23 +265,7 @@ char32_t base_letter(char32_t c) {
 
 std::string utf8(const std::vector<char32_t>& text) {
     std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : text) tools::append_utf8(out, c);
     return out;
 }
 

@@ -19,6 +19,7 @@
 
 #include "ui/codec.h"
 #include "ui/exception.h"
+#include "tools/utf8.h"
 #include "ui/font.h"
 
 // Contents: reading files, the manifest, pages of placed lines, pages
@@ -236,27 +237,7 @@ namespace {
 
 // ---------------------------------------------------------------- characters
 
-// Reads one code point at s[i] and moves i past it; returns 0xFFFFFFFF for
-// bytes that are not UTF-8.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || i + static_cast<std::size_t>(n) >= s.size() + (n == 0 ? 1 : 0)) {
-        ++i;
-        return 0xFFFFFFFF;
-    }
-    char32_t cp = n == 0 ? c : (c & (0x3F >> n));
-    for (int k = 1; k <= n; ++k) {
-        const auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFFFFFF;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += n + 1;
-    return cp;
-}
+using tools::next_code_point;
 
 // "☕ (U+2615)": the character as the author typed it, and its code for
 // the one that looks like another or like nothing.
@@ -267,21 +248,7 @@ std::string describe(char32_t cp) {
                          !(cp >= 0x200B && cp <= 0x200F) && cp != 0xFEFF && cp <= 0x10FFFF;
     if (!visible) return buf;
     std::string utf8;
-    if (cp < 0x80) {
-        utf8 += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (cp >> 6));
-        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (cp >> 12));
-        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xF0 | (cp >> 18));
-        utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    tools::append_utf8(utf8, cp);
     return utf8 + " (" + buf + ")";
 }
 
@@ -302,7 +269,7 @@ void check_characters(std::string_view text, unsigned style, Position at, const 
     Position p = at;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = next_code_point(text, i);
-        if (cp == 0xFFFFFFFF) {
+        if (cp == tools::kNotUtf8) {
             problems.push_back({file, p, "bytes that are not UTF-8"});
         } else if (!fonts.can_draw(font, cp)) {
             problems.push_back({file, p, "the window font cannot draw " + describe(cp)});

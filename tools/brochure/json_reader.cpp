@@ -1,5 +1,7 @@
 #include "tools/brochure/json_reader.h"
 
+#include "tools/utf8.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -194,24 +196,6 @@ private:
         return u;
     }
 
-    static void put_utf8(std::string& out, char32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     std::string string() {
         advance();  // the opening quote
         std::string out;
@@ -251,7 +235,7 @@ private:
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         fail("a lone surrogate in \\u");
                     }
-                    put_utf8(out, cp);
+                    tools::append_utf8(out, cp);
                     break;
                 }
                 default: fail(std::string("unknown escape '\\") + (e ? std::string(1, e) : std::string()) + "'");
