@@ -79,4 +79,39 @@ TEST(Art, ButtonsAreDrawnOnTheBackgroundBeneathThem) {
     EXPECT_EQ(rgb(on_own, 0, 47), 0);
 }
 
+// The web link has a face on any background: on the drawn one it is the
+// logo the background holds, to the pixel; on a background of the
+// organizer's own (which has no logo to click) the logo is drawn on it,
+// with that background round the badge.
+TEST(Art, TheLinkShowsTheLogoOnAnyBackground) {
+    const std::string manifest = R"({"name": "Norrhamn Party", "colours": {"strip": "#2E6B3F", "strip_inactive": "#245532", "highlight": "#A8D5B5"}})";
+    const art::Image drawn = art::drawn_background(manifest);
+    const art::Image on_drawn = art::link_picture(manifest, nullptr);
+    ASSERT_EQ(on_drawn.w, 56);
+    ASSERT_EQ(on_drawn.h, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 56; ++x)
+            ASSERT_TRUE(std::equal(on_drawn.at(x, y), on_drawn.at(x, y) + 3, drawn.at(744 + x, 576 + y))) << x << "," << y;
+
+    std::vector<std::uint32_t> green(800 * 600, 0xFF1E3A28u);
+    const art::Image own = art::rgb_picture(green.data(), 800, 600);
+    const art::Image on_own = art::link_picture(manifest, &own);
+    auto rgb = [](const art::Image& img, int x, int y) {
+        const std::uint8_t* p = img.at(x, y);
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    // Outside the badge (x 749-797, y 579-598 of the background): the own background.
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{55, 23}, std::pair{3, 12}})
+        EXPECT_EQ(rgb(on_own, x, y), 0x1E3A28) << x << "," << y;
+    // Inside it: the badge in the inactive strip colour, and white letters
+    // ("NP") about its middle.
+    EXPECT_EQ(rgb(on_own, 8, 12), 0x245532);
+    int white = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 56; ++x) white += rgb(on_own, x, y) == 0xFFFFFF;
+    EXPECT_GT(white, 20) << "no letters on the badge";
+    // On white the same logo shows the same way: only what lies round it differs.
+    EXPECT_EQ(rgb(on_drawn, 8, 12), 0x245532);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "tools/art/art.h"
 #include "tools/utf8.h"
+#include "ui/codec.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -34,7 +35,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -513,6 +516,14 @@ public:
         }
     }
 
+    // This canvas's size cut from `src` at (sx, sy).
+    void blit_from(const Canvas& src, int sx, int sy) {
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x)
+                for (int ch = 0; ch < 4; ++ch)
+                    px_[(std::size_t(y) * w_ + x) * 4 + ch] = src.px_[(std::size_t(y + sy) * src.w_ + x + sx) * 4 + ch];
+    }
+
     void blit(const Canvas& src, int dx, int dy) {
         for (int y = 0; y < src.h_; ++y)
             for (int x = 0; x < src.w_; ++x)
@@ -596,6 +607,21 @@ Path band_path() {
     return p;
 }
 
+// The event's logo, bottom right, under the link's hot spot (x 744-799,
+// y 576-599 of the background); (ox, oy) is where the canvas's top-left
+// corner lies on the background.
+constexpr int kLinkLeft = 744, kLinkTop = 576, kLinkW = 56, kLinkH = 24;
+
+void logo(Canvas& c, const Fonts& fonts, const Palette& pal, const Lettering& text, int ox, int oy) {
+    const int W = c.width(), H = c.height(), S = kBgSS;
+    Grid badge = fill(round_rect(749, 579, 797, 598, 6).moved(-ox, -oy), W, H, S);
+    c.paint(badge, pal.strip_inactive);
+    c.paint(inner_edge(badge, 1.2), pal.ember);
+    Grid kp = fill(centred_text(fonts.bold, text.logo, 15, 773, 588.5).moved(-ox, -oy), W, H, S);
+    c.paint(grow(kp, 1.0), pal.ember);
+    c.paint(kp, kWhite);
+}
+
 Canvas background(const Fonts& fonts, const Palette& pal, const Lettering& text) {
     Canvas c(kBgW, kBgH, kWhite);
     const int W = kBgW, H = kBgH, S = kBgSS;
@@ -646,14 +672,24 @@ Canvas background(const Fonts& fonts, const Palette& pal, const Lettering& text)
     c.paint(band, pal.strip);
     c.paint(stroke(band, 3.0), pal.strip_inactive);
 
-    // The event's logo, bottom right, under the link's hot spot.
-    {
-        Grid badge = fill(round_rect(749, 579, 797, 598, 6), W, H, S);
-        c.paint(badge, pal.strip_inactive);
-        c.paint(inner_edge(badge, 1.2), pal.ember);
-        Grid kp = fill(centred_text(fonts.bold, text.logo, 15, 773, 588.5), W, H, S);
-        c.paint(grow(kp, 1.0), pal.ember);
-        c.paint(kp, kWhite);
+    logo(c, fonts, pal, text, 0, 0);
+    return c;
+}
+
+// The link's picture: the logo as the drawn background holds it, or drawn
+// on the brochure's own background, which has none of its own to click.
+Canvas link_picture(const Fonts& fonts, const Palette& pal, const Lettering& text, const Image* own_background,
+                    const Canvas* drawn_background) {
+    Canvas c(kLinkW, kLinkH, kWhite);
+    if (own_background) {
+        c.paint(Mask::full(kLinkW, kLinkH), [own_background](int x, int y) {
+            const std::uint8_t* p = own_background->at(kLinkLeft + x, kLinkTop + y);
+            return Rgba{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f};
+        });
+        logo(c, fonts, pal, text, kLinkLeft, kLinkTop);
+    } else {
+        // Cut from the background itself, so the two agree to the pixel.
+        c.blit_from(*drawn_background, kLinkLeft, kLinkTop);
     }
     return c;
 }
@@ -892,7 +928,7 @@ Fonts load_fonts(const std::filesystem::path& font_dir) {
 namespace art {
 
 const std::vector<std::string>& brochure_kinds() {
-    static const std::vector<std::string> kinds{"background", "buttons", "credits", "icon", "icon_large"};
+    static const std::vector<std::string> kinds{"background", "buttons", "credits", "icon", "icon_large", "link"};
     return kinds;
 }
 
@@ -901,9 +937,17 @@ void draw_brochure(const std::string& manifest, const std::filesystem::path& out
     const Fonts fonts = load_fonts(font_dir);
     const Brochure b = read_brochure(manifest);
     std::filesystem::create_directories(out);
+    // Drawn once: the link's picture is cut from it where there is no own one.
+    std::optional<Canvas> drawn_background;
+    auto drawn = [&]() -> const Canvas& {
+        if (!drawn_background) drawn_background = background(fonts, b.palette, b.text);
+        return *drawn_background;
+    };
     for (const std::string& k : kinds) {
         const std::filesystem::path file = out / (k + ".png");
-        if (k == "background") write_png(to_image(background(fonts, b.palette, b.text), 3), file);
+        if (k == "background") write_png(to_image(drawn(), 3), file);
+        else if (k == "link")
+            write_png(to_image(link_picture(fonts, b.palette, b.text, own_background, own_background ? nullptr : &drawn()), 3), file);
         else if (k == "buttons") write_png(button_strip(fonts, b.palette, b.text, own_background), file);
         else if (k == "icon_large") write_png(nfo_icon(fonts, b.palette, 256), file);
         else if (k == "icon" || k == "credits") write_png(nfo_icon(fonts, b.palette, 32), file);
@@ -914,6 +958,20 @@ void draw_brochure(const std::string& manifest, const std::filesystem::path& out
 Image section_button(const std::string& word, const std::filesystem::path& font_dir) {
     const Fonts fonts = load_fonts(font_dir);
     return to_image(tab(fonts, kOrangePalette, word), 3);
+}
+
+Image drawn_background(const std::string& manifest, const std::filesystem::path& font_dir) {
+    const Fonts fonts = load_fonts(font_dir);
+    const Brochure b = read_brochure(manifest);
+    return to_image(background(fonts, b.palette, b.text), 3);
+}
+
+Image link_picture(const std::string& manifest, const Image* own_background, const std::filesystem::path& font_dir) {
+    const Fonts fonts = load_fonts(font_dir);
+    const Brochure b = read_brochure(manifest);
+    if (own_background) return to_image(link_picture(fonts, b.palette, b.text, own_background, nullptr), 3);
+    const Canvas drawn = background(fonts, b.palette, b.text);
+    return to_image(link_picture(fonts, b.palette, b.text, nullptr, &drawn), 3);
 }
 
 Image section_buttons(const std::string& manifest, const Image* background, const std::filesystem::path& font_dir) {
@@ -934,6 +992,19 @@ void draw_default(const std::filesystem::path& assets, const std::filesystem::pa
     const Lettering text;
     write_jpeg(to_image(background(fonts, pal, text), 3), pictures / "fondo.jpg", 90);
     report(pictures / "fondo.jpg");
+    // The link's picture is the part of the background under the logo as the
+    // window decodes it, so the window shows what it always showed there.
+    {
+        std::ifstream in(pictures / "fondo.jpg", std::ios::binary);
+        const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const ui::Pixels decoded =
+            ui::decode_jpeg(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), "fondo.jpg");
+        std::vector<std::uint32_t> cut;
+        for (int y = kLinkTop; y < kLinkTop + kLinkH; ++y)
+            for (int x = kLinkLeft; x < kLinkLeft + kLinkW; ++x) cut.push_back(decoded.at(x, y));
+        write_png(rgb_picture(cut.data(), kLinkW, kLinkH), pictures / "enlace.png");
+        report(pictures / "enlace.png");
+    }
     write_png(button_strip(fonts, pal, text), pictures / "botones.png");
     report(pictures / "botones.png");
     write_png(quit_glyph(), assets / "quit.png");

@@ -52,6 +52,11 @@ void draw_default(const std::filesystem::path& assets, const std::filesystem::pa
 
 // One section's button as the strip holds it, in the default colours.
 Image section_button(const std::string& word, const std::filesystem::path& font_dir = kFontDir);
+// The brochure's background as draw_brochure draws it, and its web link's
+// picture (56 x 24, the background's x 744-799, y 576-599): the logo, on
+// `background` where the brochure has its own, else cut from the drawn one.
+Image drawn_background(const std::string& manifest, const std::filesystem::path& font_dir = kFontDir);
+Image link_picture(const std::string& manifest, const Image* background, const std::filesystem::path& font_dir = kFontDir);
 // The brochure's strip of buttons, drawn on `background` as draw_brochure does.
 Image section_buttons(const std::string& manifest, const Image* background, const std::filesystem::path& font_dir = kFontDir);
 

@@ -41,7 +41,7 @@ const std::vector<std::string>& colour_names() {
 const std::vector<PictureKind>& picture_kinds() {
     static const std::vector<PictureKind> kinds{
         {"background", 800, 600, false}, {"buttons", 600, 96, false},   {"credits", 32, 32, false},
-        {"icon", 32, 32, false},         {"icon_large", 256, 256, false},
+        {"icon", 32, 32, false},         {"icon_large", 256, 256, false}, {"link", 56, 24, false},
     };
     return kinds;
 }
