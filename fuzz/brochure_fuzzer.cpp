@@ -4,7 +4,8 @@
 // (INFOFILE_FUZZ_MANIFEST or INFOFILE_FUZZ_PAGE_TEXT).
 //
 // Beyond not crashing, what each reader promises is checked: every problem
-// has a place in the text, and a page's runs keep places inside it.
+// has a place in the text, and a page's runs keep places inside it, their
+// columns only in rows, their links web addresses.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -40,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& p : problems) require(inside(p.at, text) && !p.message.empty());
     for (const auto& paragraph : paragraphs) {
         require(paragraph.gap_before >= 0);
-        for (const auto& run : paragraph.runs) require(inside(run.at, text) && !run.text.empty() && run.style < 8);
+        for (const auto& run : paragraph.runs) {
+            require(inside(run.at, text) && !run.text.empty() && run.style < 8);
+            // Only a row has columns past the first; a link is underlined
+            // and opens nothing but a web address.
+            require(run.cell >= 0 && (paragraph.row || run.cell == 0));
+            require(run.link.empty() || (brochure::link_problem(run.link).empty() && (run.style & brochure::kUnderline)));
+        }
     }
 #else
 #error "say which reader to fuzz"

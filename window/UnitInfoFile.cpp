@@ -165,6 +165,7 @@ void TInfofileForm::register_handlers() {
     NOTIFY(kpTitleBarDeactivate);
     NOTIFY(QuitButtonClick);
     NOTIFY(kpLinkImageClick);
+    NOTIFY(PageLinkClick);
 #undef NOTIFY
 #undef MOUSE
 #undef MOVE
@@ -229,6 +230,16 @@ std::string TInfofileForm::LinkTarget() const {
 void TInfofileForm::kpLinkImageClick(TObject*) {
     // Whether a browser opened is not looked at; the window carries on either way.
     if (ui::Platform* platform = GetPlatform()) platform->open_url(LinkTarget());
+}
+
+void TInfofileForm::PageLinkClick(TObject* Sender) {
+    const auto* line = dynamic_cast<const ui::TControl*>(Sender);
+    if (line == nullptr) return;
+    // The brochure tool lets only web addresses be links; whatever else a
+    // resource might hold is not handed to the desktop to open.
+    const std::string& address = line->Hint();
+    if (!address.starts_with("http://") && !address.starts_with("https://")) return;
+    if (ui::Platform* platform = GetPlatform()) platform->open_url(address);
 }
 
 // ---------------------------------------------------------------- pages longer than their frame

@@ -69,6 +69,8 @@ public:
     void kpTitleBarDeactivate(TObject* Sender);
     void QuitButtonClick(TObject* Sender);
     void kpLinkImageClick(TObject* Sender);
+    // A link in a page's text: Sender is its line, whose hint is the address.
+    void PageLinkClick(TObject* Sender);
 
     // The scroll bar of a page longer than its frame; bound in code, not in
     // the resource. Sender is the bar.

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+
+#include "ui/font.h"
 
 #include "tools/brochure/brochure.h"
 #include "tools/brochure/json_reader.h"
@@ -113,9 +116,9 @@ TEST(PageText, UnknownAndUnclosedMarksAreReportedWhereTheyAre) {
         {"a ~~gone~~", "p.txt:1:3: unknown mark '~~': the marks are **bold**, *italic* and __underline__"},
         {"### Deep", "p.txt:1:1: unknown mark '###': headings are '#' and '##'"},
         {"#Title", "p.txt:1:1: a heading is '# ' or '## ' followed by its text"},
-        {"x \\q", "p.txt:1:3: unknown mark '\\q': a backslash keeps one of * _ \\ # - ` ~ plain"},
+        {"x \\q", "p.txt:1:3: unknown mark '\\q': a backslash keeps one of * _ \\ # - ` ~ | [ ] plain"},
         {"one **two\n\nthree", "p.txt:1:5: mark '**' is not closed in its paragraph"},
-        {"a\tb", "p.txt:1:2: a tab: the page has no tab stops, use spaces"},
+        {"a\tb", "p.txt:1:2: a tab: the page has no tab stops, use spaces (or '|' between columns)"},
         // Columns count characters, not the bytes of one.
         {"åäö **öppen", "p.txt:1:5: mark '**' is not closed in its paragraph"},
         {"# Tävling `x`", "p.txt:1:11: unknown mark '`': the marks are **bold**, *italic* and __underline__"},
@@ -212,6 +215,135 @@ TEST(PageText, UprightTextAfterASlantedRunStartsPastItsLean) {
             }
         }
     }
+}
+
+// Runs as "cell:style:text", with " -> address" for a link's.
+std::vector<std::string> cells_of(const brochure::Paragraph& p) {
+    std::vector<std::string> out;
+    for (const auto& r : p.runs) {
+        std::string s = std::to_string(r.cell) + ":";
+        if (r.style & brochure::kBold) s += 'b';
+        if (r.style & brochure::kItalic) s += 'i';
+        if (r.style & brochure::kUnderline) s += 'u';
+        s += ":" + r.text;
+        if (!r.link.empty()) s += " -> " + r.link;
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST(PageText, RowsOfColumnsAndLinks) {
+    struct Case {
+        const char* text;
+        bool row;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"16:00 | Doors open", true, {"0::16:00 ", "1:: Doors open"}},
+        // Bars at the ends are a border; an empty column stays a column.
+        {"| 9:00 | *Talks* |", true, {"0:: 9:00 ", "1:: ", "1:i:Talks", "1:: "}},
+        {"a || c", true, {"0::a ", "2:: c"}},
+        {"a \\| b", false, {"0::a | b"}},
+        // A bare address ends before what ends the sentence.
+        {"See https://x.example/a_b, now.", false, {"0::See ", "0:u:https://x.example/a_b -> https://x.example/a_b", "0::, now."}},
+        {"(see https://x.example/w_(a))", false, {"0::(see ", "0:u:https://x.example/w_(a) -> https://x.example/w_(a)", "0::)"}},
+        {"__https://x.example__", false, {"0:u:https://x.example -> https://x.example"}},
+        {"xhttps://x.example ftp://y.example", false, {"0::xhttps://x.example ftp://y.example"}},
+        // Words of a link, with their own marks; "](address)" is not shown.
+        {"Buy [**Tickets** here](https://t.example/buy)!", false,
+         {"0::Buy ", "0:bu:Tickets -> https://t.example/buy", "0:u: here -> https://t.example/buy", "0::!"}},
+        {"10:00 | [Doors](https://x.example/d) \\[1\\]", true, {"0::10:00 ", "1:: ", "1:u:Doors -> https://x.example/d", "1:: [1]"}},
+        {"[not a link] (here)", false, {"0::[not a link] (here)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<brochure::Problem> problems;
+        const auto ps = brochure::read_page_text(c.text, "p.txt", problems);
+        EXPECT_TRUE(problems.empty()) << brochure::format(problems.front());
+        ASSERT_EQ(ps.size(), 1u);
+        EXPECT_EQ(ps[0].row, c.row);
+        EXPECT_EQ(cells_of(ps[0]), c.runs);
+    }
+
+    // Rows that follow each other are a line apart; a paragraph after one
+    // is set apart as after any paragraph, and a row never joins a paragraph.
+    std::vector<brochure::Problem> problems;
+    const auto ps = brochure::read_page_text("a | b\nc | d\n\ne | f\ng\nh | i", "p.txt", problems);
+    ASSERT_EQ(ps.size(), 5u);
+    const int gaps[] = {0, 0, brochure::kBlankLineGap, brochure::kParagraphGap, brochure::kParagraphGap};
+    for (std::size_t i = 0; i < ps.size(); ++i) EXPECT_EQ(ps[i].gap_before, gaps[i]) << i;
+}
+
+TEST(PageText, LinksAndColumnsThatCannotBeAreReportedWhereTheyAre) {
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"[mail](mailto:crew@x.example)", "p.txt:1:8: a link opens only an http:// or https:// address, not 'mailto:crew@x.example'"},
+        {"[site](www.x.example)", "p.txt:1:8: a link opens only an http:// or https:// address, not 'www.x.example'"},
+        {"[a](https://x.example/a b)", "p.txt:1:5: the link's address holds U+0020, which an address cannot: write it %-encoded"},
+        {"[a](https://x.example/\xC3\xA5)", "p.txt:1:5: the link's address holds \xC3\xA5 (U+00E5), which an address cannot: write it %-encoded"},
+        {"[a](https://)", "p.txt:1:5: the link's address 'https://' has no host"},
+        {"[](https://x.example)", "p.txt:1:1: a link needs its words: [words](address)"},
+        {"# Day | Time", "p.txt:1:7: a heading has no columns: write \\| for a plain bar"},
+        // Columns count characters.
+        {"\xC3\xA5\xC3\xA4 | [x](ftp://y)", "p.txt:1:10: a link opens only an http:// or https:// address, not 'ftp://y'"},
+        {"a | **b", "p.txt:1:5: mark '**' is not closed in its paragraph"},
+    };
+    for (const Case& c : cases) {
+        std::vector<brochure::Problem> problems;
+        brochure::read_page_text(c.text, "p.txt", problems);
+        ASSERT_EQ(problems.size(), 1u) << c.text;
+        EXPECT_EQ(brochure::format(problems.front()), c.problem) << c.text;
+    }
+}
+
+// Each column starts past the widest entry of the column before it, in any
+// row of the page, as the window font measures them.
+TEST(PageText, ColumnsLineUpByTheWindowFontsWidths) {
+    std::vector<brochure::Problem> problems;
+    const auto ps = brochure::read_page_text("## Friday\n"
+                                             "Midnight show | Doors and bar | hall\n"
+                                             "9:30 | **Talk** | *sizecoding* end\n"
+                                             "## Saturday\n"
+                                             "10:00 | [Demos](https://x.example/d) | screen",
+                                             "p.txt", problems);
+    ASSERT_TRUE(problems.empty()) << brochure::format(problems.front());
+    const auto lines = brochure::lay_out(ps, 400);
+    ui::FontEngine& fonts = ui::FontEngine::instance();
+    auto width = [&](const char* s, unsigned style = 0) {
+        ui::TFont f;
+        if (style & brochure::kBold) f.Style |= ui::fsBold;
+        if (style & brochure::kItalic) f.Style |= ui::fsItalic;
+        if (style & brochure::kUnderline) f.Style |= ui::fsUnderline;
+        return fonts.text_width(f, s) + fonts.metrics(f).overhang;
+    };
+    const int second = brochure::kMargin + std::max({width("10:00"), width("9:30"), width("Midnight show")}) + brochure::kColumnGap;
+    const int third = second + std::max({width("Doors and bar"), width("Talk", brochure::kBold), width("Demos", brochure::kUnderline)}) +
+                      brochure::kColumnGap;
+    std::map<std::string, std::pair<int, int>> at;  // text -> left, top
+    for (const auto& l : lines) at[l.text] = {l.left, l.top};
+    const int row1 = at["Friday"].second + brochure::kLineStep + brochure::kParagraphGap;
+    EXPECT_EQ(at["Midnight show"], std::make_pair(brochure::kMargin, row1));
+    EXPECT_EQ(at["Doors and bar"], std::make_pair(second, row1));
+    EXPECT_EQ(at["hall"], std::make_pair(third, row1));
+    EXPECT_EQ(at["9:30"], std::make_pair(brochure::kMargin, row1 + brochure::kLineStep));
+    EXPECT_EQ(at["Talk"], std::make_pair(second, row1 + brochure::kLineStep));
+    EXPECT_EQ(at["sizecoding"].first, third);
+    EXPECT_EQ(at[" end"].first, third + width("sizecoding", brochure::kItalic)) << "upright text after a slanted run, past its lean";
+    EXPECT_EQ(at["Demos"].first, second) << "rows after a heading share the page's columns";
+    EXPECT_EQ(at["screen"].first, third);
+    for (const auto& l : lines)
+        if (l.text == "Demos") EXPECT_EQ(l.link, "https://x.example/d");
+
+    // A row too wide for the page is reported at the entry that crosses its edge.
+    std::string wide = "a | b | ";
+    for (int i = 0; i < 60; ++i) wide += "word ";
+    problems.clear();
+    brochure::check_lines(brochure::lay_out(brochure::read_page_text(wide, "p.txt", problems), 400), "p.txt", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(brochure::format(problems[0]).starts_with("p.txt:1:9: the row's columns are ")) << brochure::format(problems[0]);
 }
 
 TEST(Manifest, ProblemsNameTheEntry) {

@@ -525,6 +525,39 @@ Manifest read_manifest(std::string_view text, const std::string& file, std::vect
 //   text                 lines that follow each other make one paragraph
 //   (blank line)         more space before the next paragraph
 //   **bold** *italic* __underline__, \* for a plain star
+//   16:00 | Doors open   a row of columns, lined up with the page's other rows
+//   https://x.example    a link, as is [words](https://x.example)
+
+namespace {
+
+// What an address may hold as typed: printable ASCII, without the
+// characters that end it in running text or that the page's marks use.
+constexpr std::size_t kMaxAddress = 2048;
+
+bool address_char(char c) {
+    return c > 0x20 && c < 0x7F && !std::strchr("\"<>\\^`{|}*[]", c);
+}
+
+}  // namespace
+
+std::string link_problem(std::string_view address) {
+    std::string_view rest;
+    if (address.starts_with("https://")) rest = address.substr(8);
+    else if (address.starts_with("http://")) rest = address.substr(7);
+    else return "a link opens only an http:// or https:// address, not '" + shown_name(address) + "'";
+    if (address.size() > kMaxAddress)
+        return "the link's address is longer than " + std::to_string(kMaxAddress) + " characters, more than a browser takes";
+    if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#')
+        return "the link's address '" + shown_name(address) + "' has no host";
+    for (std::size_t i = 0; i < address.size();) {
+        const std::size_t at = i;
+        const char32_t cp = next_code_point(address, i);
+        if (i == at + 1 && address_char(address[at])) continue;
+        return "the link's address holds " + (cp == tools::kNotUtf8 ? std::string("bytes that are not UTF-8") : describe(cp)) +
+               ", which an address cannot: write it %-encoded";
+    }
+    return {};
+}
 
 std::vector<Paragraph> read_page_text(std::string_view text, const std::string& file, std::vector<Problem>& problems) {
     std::vector<Paragraph> out;
@@ -585,10 +618,41 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
             item = true;
         }
 
-        if (in_paragraph && (heading || item)) close_paragraph();
+        // A row: a line with a '|' that no backslash keeps plain. A bar at
+        // either end is the row's border, as tables are often typed.
+        bool row = false;
+        std::size_t bar = std::string_view::npos;
+        for (std::size_t k = 0; k < rest.size() && !row; ++k) {
+            if (rest[k] == '\\') ++k;
+            else if (rest[k] == '|') row = true, bar = k;
+        }
+        if (row && heading) {
+            const int before = static_cast<int>(std::count_if(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(bar),
+                                                              [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
+            problems.push_back({file, {line_no, column + before}, "a heading has no columns: write \\| for a plain bar"});
+            row = false;
+        }
+        if (row) {
+            if (rest[0] == '|') {
+                rest.remove_prefix(1);
+                ++column;
+            }
+            const std::size_t end_bar = rest.find_last_not_of(' ');
+            if (end_bar != std::string_view::npos && rest[end_bar] == '|') {
+                std::size_t backslashes = 0;
+                while (backslashes < end_bar && rest[end_bar - 1 - backslashes] == '\\') ++backslashes;
+                if (backslashes % 2 == 0) rest = rest.substr(0, end_bar);
+            }
+        }
+
+        const bool after_row = !out.empty() && out.back().row && !in_paragraph;
+        if (in_paragraph && (heading || item || row)) close_paragraph();
         if (!in_paragraph) {
             Paragraph p;
-            if (!out.empty()) p.gap_before = blank_lines > 0 ? blank_lines * kBlankLineGap : kParagraphGap;
+            // Rows that follow each other are a table: a line apart, no more.
+            if (!out.empty())
+                p.gap_before = blank_lines > 0 ? blank_lines * kBlankLineGap : (row && after_row ? 0 : kParagraphGap);
+            p.row = row;
             out.push_back(std::move(p));
             in_paragraph = true;
             blank_lines = 0;
@@ -601,37 +665,125 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
             out.back().runs.push_back(space);
         }
 
+        // Columns count characters: the bytes of an 'å' are one column.
+        std::vector<int> cols(rest.size() + 1);
+        {
+            int characters = 0;
+            for (std::size_t k = 0; k <= rest.size(); ++k) {
+                cols[k] = column + characters;
+                if (k < rest.size() && (static_cast<unsigned char>(rest[k]) & 0xC0) != 0x80) ++characters;
+            }
+        }
+
         Paragraph& p = out.back();
+        int cell = 0;
+        std::string link;     // the address of the link being read, if it is a good one
+        bool in_link = false;  // between '[' and "](address)"
+        std::size_t link_end = 0, link_resume = 0;
+        // The first ')' at or after a place, found again only past the last
+        // one found: a line of thousands of "[a](" is read once, not once
+        // for each.
+        std::size_t paren_from = 0, paren_at = rest.find(')');
+        auto next_paren = [&](std::size_t from) {
+            if (from < paren_from || from > paren_at) paren_at = rest.find(')', paren_from = from);
+            return paren_at;
+        };
         Run run;
-        run.style = style | heading;
-        run.at = {line_no, column};
+        auto begin_run = [&](int col) {
+            run.text.clear();
+            run.style = style | heading | (link.empty() ? 0u : static_cast<unsigned>(kUnderline));
+            run.at = {line_no, col};
+            run.cell = cell;
+            run.link = link;
+        };
         auto flush = [&](int col) {
             if (!run.text.empty()) p.runs.push_back(run);
-            run.text.clear();
-            run.style = style | heading;
-            run.at = {line_no, col};
+            begin_run(col);
         };
-        // Columns count characters: the bytes of an 'å' are one column.
-        std::size_t counted = 0;
-        int characters = 0;
-        auto column_at = [&](std::size_t i) {
-            for (; counted < i; ++counted)
-                if ((static_cast<unsigned char>(rest[counted]) & 0xC0) != 0x80) ++characters;
-            return column + characters;
-        };
+        begin_run(column);
         for (std::size_t i = 0; i < rest.size();) {
             const char c = rest[i];
-            const int col = column_at(i);
+            const int col = cols[i];
+            if (in_link && i >= link_end) {
+                // The link's words end here; "](address)" is not shown.
+                flush(col);
+                link.clear();
+                in_link = false;
+                i = link_resume;
+                begin_run(cols[i]);
+                continue;
+            }
             if (c == '\\') {
-                if (i + 1 < rest.size() && std::strchr("*_\\#-`~", rest[i + 1])) {
+                if (i + 1 < rest.size() && std::strchr("*_\\#-`~|[]", rest[i + 1])) {
                     run.text += rest[i + 1];
                     i += 2;
                 } else {
                     problems.push_back({file, {line_no, col}, "unknown mark '\\" + std::string(rest.substr(i + 1, 1)) +
-                                                                  "': a backslash keeps one of * _ \\ # - ` ~ plain"});
+                                                                  "': a backslash keeps one of * _ \\ # - ` ~ | [ ] plain"});
                     ++i;
                 }
                 continue;
+            }
+            if (c == '|' && row) {
+                flush(col);
+                ++cell;
+                begin_run(col + 1);
+                ++i;
+                continue;
+            }
+            if (c == '[' && !in_link) {
+                // [words](address): the words up to the first ']' no
+                // backslash keeps plain, the address up to the first ')'.
+                std::size_t close = std::string_view::npos;
+                for (std::size_t k = i + 1; k < rest.size(); ++k) {
+                    if (rest[k] == '\\') {
+                        ++k;
+                        continue;
+                    }
+                    if (rest[k] == '[' || (row && rest[k] == '|')) break;
+                    if (rest[k] == ']') {
+                        if (k + 1 < rest.size() && rest[k + 1] == '(') close = k;
+                        break;
+                    }
+                }
+                const std::size_t shut = close == std::string_view::npos ? close : next_paren(close + 2);
+                if (shut != std::string_view::npos) {
+                    const std::string_view address = rest.substr(close + 2, shut - close - 2);
+                    std::string why = link_problem(address);
+                    if (!why.empty()) problems.push_back({file, {line_no, cols[close + 2]}, why});
+                    if (close == i + 1) problems.push_back({file, {line_no, col}, "a link needs its words: [words](address)"});
+                    flush(col);
+                    in_link = true;
+                    if (why.empty()) link = std::string(address);
+                    link_end = close;
+                    link_resume = shut + 1;
+                    begin_run(col + 1);
+                    ++i;
+                    continue;
+                }
+            }
+            if (c == 'h' && !in_link && (i == 0 || !std::isalnum(static_cast<unsigned char>(rest[i - 1]))) &&
+                (rest.substr(i, 7) == "http://" || rest.substr(i, 8) == "https://")) {
+                // A bare address, without what ends the sentence after it.
+                // One longer than any browser takes is no link, and a line
+                // of thousands of broken ones is not read to its end for each.
+                std::size_t j = i;
+                while (j < rest.size() && j - i <= kMaxAddress && address_char(rest[j])) ++j;
+                while (j > i && std::strchr(".,;:!?'_", rest[j - 1])) --j;
+                const std::string_view typed = rest.substr(i, j - i);
+                if (j > i && rest[j - 1] == ')' && std::count(typed.begin(), typed.end(), '(') < std::count(typed.begin(), typed.end(), ')'))
+                    --j;
+                const std::string_view address = rest.substr(i, j - i);
+                if (link_problem(address).empty()) {
+                    flush(col);
+                    link = std::string(address);
+                    begin_run(col);
+                    run.text = link;
+                    link.clear();
+                    flush(cols[j]);
+                    i = j;
+                    continue;
+                }
             }
             if (c == '*' || (c == '_' && i + 1 < rest.size() && rest[i + 1] == '_')) {
                 unsigned bit;
@@ -649,8 +801,7 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
                 if (!(style & bit)) style_opened[k] = {line_no, col};
                 style ^= bit;
                 i += len;
-                run.style = style | heading;
-                run.at = {line_no, col + static_cast<int>(len)};
+                begin_run(col + static_cast<int>(len));
                 continue;
             }
             if (c == '`' || (c == '~' && i + 1 < rest.size() && rest[i + 1] == '~')) {
@@ -660,7 +811,7 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
                 continue;
             }
             if (c == '\t') {
-                problems.push_back({file, {line_no, col}, "a tab: the page has no tab stops, use spaces"});
+                problems.push_back({file, {line_no, col}, "a tab: the page has no tab stops, use spaces (or '|' between columns)"});
                 ++i;
                 continue;
             }
@@ -670,73 +821,147 @@ std::vector<Paragraph> read_page_text(std::string_view text, const std::string& 
             run.text.append(rest.substr(i, j - i));
             i = j;
         }
-        flush(column_at(rest.size()));
-        // A heading is a paragraph of one line.
-        if (heading) close_paragraph();
+        flush(cols[rest.size()]);
+        // A heading is a paragraph of one line, and so is a row.
+        if (heading || row) close_paragraph();
         if (last) break;
     }
     if (in_paragraph) close_paragraph();
     return out;
 }
 
+namespace {
+
+// Words and spaces: pieces of runs, each keeping its style, link and cell.
+struct Piece {
+    std::string text;
+    unsigned style;
+    Position at;
+    bool space;
+    int cell;
+    const std::string* link;
+};
+
+std::vector<Piece> pieces_of(const Paragraph& p) {
+    std::vector<Piece> pieces;
+    for (const Run& r : p.runs) {
+        std::size_t i = 0;
+        Position at = r.at;
+        while (i < r.text.size()) {
+            const bool space = r.text[i] == ' ';
+            std::size_t j = i;
+            while (j < r.text.size() && (r.text[j] == ' ') == space) ++j;
+            Piece piece{r.text.substr(i, j - i), r.style, at, space, r.cell, &r.link};
+            for (std::size_t k = i; k < j;) {
+                next_code_point(r.text, k);
+                ++at.column;
+            }
+            // Words that run on over two runs stay one word.
+            pieces.push_back(std::move(piece));
+            i = j;
+        }
+    }
+    return pieces;
+}
+
+// One visual line being filled, left to right: a label per style (and per
+// link), each starting where the one before it ends.
+struct RowOfLabels {
+    std::vector<Line> row;
+    int x = kMargin;
+    int top = 0;
+
+    void place(const Piece& piece) {
+        if (!row.empty() && row.back().style == piece.style && row.back().link == *piece.link) {
+            row.back().text += piece.text;
+        } else {
+            // A slanted run leans over its last advance: upright text
+            // after it starts past the lean, as the window spaces its
+            // own italic lines, or the comma touches the 'n'.
+            if (!row.empty() && (row.back().style & kItalic) && !(piece.style & kItalic))
+                x += ui::FontEngine::instance().metrics(window_font(row.back().style)).overhang;
+            Line l;
+            l.text = piece.text;
+            l.style = piece.style;
+            l.left = x;
+            l.top = top;
+            l.at = piece.at;
+            l.link = *piece.link;
+            row.push_back(l);
+        }
+        Line& l = row.back();
+        l.width = text_width(l.text, l.style);
+        l.height = line_height(l.style);
+        x = l.left + text_width(l.text, l.style) - ui::FontEngine::instance().metrics(window_font(l.style)).overhang;
+    }
+    // Where the row's ink ends.
+    int right() const {
+        int r = 0;
+        for (const Line& l : row) r = std::max(r, l.left + l.width);
+        return r;
+    }
+};
+
+// A row's cells, without the spaces round each entry.
+std::vector<std::vector<Piece>> cells_of(const Paragraph& p) {
+    std::vector<std::vector<Piece>> cells;
+    for (Piece& piece : pieces_of(p)) {
+        if (static_cast<std::size_t>(piece.cell) >= cells.size()) cells.resize(static_cast<std::size_t>(piece.cell) + 1);
+        std::vector<Piece>& cell = cells[static_cast<std::size_t>(piece.cell)];
+        if (piece.space && cell.empty()) continue;
+        cell.push_back(std::move(piece));
+    }
+    for (auto& cell : cells)
+        while (!cell.empty() && cell.back().space) cell.pop_back();
+    return cells;
+}
+
+}  // namespace
+
 std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width) {
+    // The page's columns: each starts past the widest entry of the one
+    // before it in any row, so a timetable lines up from day to day.
+    std::vector<int> column_left{kMargin};
+    {
+        std::vector<int> widest;
+        for (const Paragraph& p : paragraphs) {
+            if (!p.row) continue;
+            const auto cells = cells_of(p);
+            if (widest.size() < cells.size()) widest.resize(cells.size());
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                RowOfLabels measure;
+                measure.x = 0;
+                for (const Piece& piece : cells[k]) measure.place(piece);
+                widest[k] = std::max(widest[k], measure.right());
+            }
+        }
+        for (std::size_t k = 0; k + 1 < widest.size(); ++k) column_left.push_back(column_left.back() + widest[k] + kColumnGap);
+    }
+
     std::vector<Line> lines;
     int top = kMargin;
     bool first = true;
     for (const Paragraph& p : paragraphs) {
         if (!first) top += kLineStep + p.gap_before;
         first = false;
-        // Words: pieces of runs between spaces, each piece keeping its style.
-        struct Piece {
-            std::string text;
-            unsigned style;
-            Position at;
-            bool space;
-        };
-        std::vector<Piece> pieces;
-        for (const Run& r : p.runs) {
-            std::size_t i = 0;
-            Position at = r.at;
-            while (i < r.text.size()) {
-                const bool space = r.text[i] == ' ';
-                std::size_t j = i;
-                while (j < r.text.size() && (r.text[j] == ' ') == space) ++j;
-                Piece piece{r.text.substr(i, j - i), r.style, at, space};
-                for (std::size_t k = i; k < j;) {
-                    next_code_point(r.text, k);
-                    ++at.column;
-                }
-                // Words that run on over two runs stay one word.
-                pieces.push_back(std::move(piece));
-                i = j;
+        if (p.row) {
+            const auto cells = cells_of(p);
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                RowOfLabels cell;
+                cell.x = column_left[k];
+                cell.top = top;
+                for (const Piece& piece : cells[k]) cell.place(piece);
+                for (Line& l : cell.row) l.row = true;
+                lines.insert(lines.end(), cell.row.begin(), cell.row.end());
             }
+            continue;
         }
+        const std::vector<Piece> pieces = pieces_of(p);
         // Lines as lists of pieces, filled word by word.
-        std::vector<Line> row;  // the current line's labels, one per style
-        int x = kMargin;
-        auto place = [&](const Piece& piece) {
-            if (!row.empty() && row.back().style == piece.style) {
-                row.back().text += piece.text;
-            } else {
-                // A slanted run leans over its last advance: upright text
-                // after it starts past the lean, as the window spaces its
-                // own italic lines, or the comma touches the 'n'.
-                if (!row.empty() && (row.back().style & kItalic) && !(piece.style & kItalic))
-                    x += ui::FontEngine::instance().metrics(window_font(row.back().style)).overhang;
-                Line l;
-                l.text = piece.text;
-                l.style = piece.style;
-                l.left = x;
-                l.top = top;
-                l.at = piece.at;
-                row.push_back(l);
-            }
-            Line& l = row.back();
-            l.width = text_width(l.text, l.style);
-            l.height = line_height(l.style);
-            x = l.left + text_width(l.text, l.style) - ui::FontEngine::instance().metrics(window_font(l.style)).overhang;
-        };
+        RowOfLabels current;
+        current.top = top;
         auto end_row = [&] {
+            std::vector<Line>& row = current.row;
             // Trailing spaces take no room at the end of a line.
             while (!row.empty()) {
                 Line& l = row.back();
@@ -747,27 +972,28 @@ std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width) {
             for (Line& l : row) l.width = text_width(l.text, l.style);
             lines.insert(lines.end(), row.begin(), row.end());
             row.clear();
-            x = kMargin;
+            current.x = kMargin;
         };
         for (std::size_t i = 0; i < pieces.size();) {
             // A word is the pieces up to the next space.
             std::size_t j = i;
             while (j < pieces.size() && !pieces[j].space) ++j;
             if (j == i) {  // spaces
-                if (!row.empty()) place(pieces[i]);
+                if (!current.row.empty()) current.place(pieces[i]);
                 ++i;
                 continue;
             }
             int word = 0;
             for (std::size_t k = i; k < j; ++k) word += text_width(pieces[k].text, pieces[k].style);
-            const bool has_words = std::any_of(row.begin(), row.end(), [](const Line& l) {
+            const bool has_words = std::any_of(current.row.begin(), current.row.end(), [](const Line& l) {
                 return l.text.find_first_not_of(' ') != std::string::npos;
             });
-            if (has_words && x + word > kMargin + width) {
+            if (has_words && current.x + word > kMargin + width) {
                 end_row();
                 top += kLineStep;
+                current.top = top;
             }
-            for (std::size_t k = i; k < j; ++k) place(pieces[k]);
+            for (std::size_t k = i; k < j; ++k) current.place(pieces[k]);
             i = j;
         }
         end_row();
@@ -871,8 +1097,10 @@ struct PageCheck {
             // are past it too, and a word of thousands of pieces would
             // report thousands.
             else if (l.left + l.width > right && too_wide_rows.insert(l.top).second)
-                problems.push_back({file, l.at, "the line is " + std::to_string(l.left + l.width - right) +
-                                                    " pixels wider than its page" + (scrolls ? " (left of the scroll bar)" : "")});
+                problems.push_back({file, l.at, (l.row ? "the row's columns are " : "the line is ") +
+                                                    std::to_string(l.left + l.width - right) + " pixels wider than its page" +
+                                                    (scrolls ? " (left of the scroll bar)" : "") +
+                                                    (l.row ? ": each column starts past the widest entry of the one before it" : "")});
             if (l.top + l.height > kPageHeight + kScrollReach)
                 problems.push_back({file, l.at, "the line is further down than the page's scroll bar reaches (" +
                                                     std::to_string(kPageHeight + kScrollReach) + " pixels)"});
@@ -1020,6 +1248,13 @@ nlohmann::ordered_json label_for(const Line& l, const std::string& name) {
     props["Top"] = l.top;
     props["Caption"] = l.text;
     props["Transparent"] = true;
+    if (!l.link.empty()) {
+        // Opened as the logo's address is; the hint shows where it leads.
+        props["Cursor"] = "crHandPoint";
+        props["Hint"] = l.link;
+        props["ShowHint"] = true;
+        props["OnClick"] = "PageLinkClick";
+    }
     if (l.style) {
         auto styles = nlohmann::ordered_json::array();
         if (l.style & kBold) styles.push_back("fsBold");

@@ -40,6 +40,7 @@ constexpr int kMargin = 8;
 constexpr int kLineStep = 16;      // from one line of a paragraph to the next
 constexpr int kParagraphGap = 8;   // added between paragraphs that follow each other
 constexpr int kBlankLineGap = 16;  // added for each blank line between them
+constexpr int kColumnGap = 12;     // between a row's columns, after the widest entry of the column
 // Where the page lies on the background picture (it is transparent: the
 // background is what its text is read on), and the contrast black text
 // needs there, the usual threshold for reading.
@@ -90,16 +91,21 @@ const std::vector<PictureKind>& picture_kinds();
 // Reads a manifest's text; problems go to `problems` under `file`.
 Manifest read_manifest(std::string_view text, const std::string& file, std::vector<Problem>& problems);
 
-// A page written as text, before layout: paragraphs of styled runs.
+// A page written as text, before layout: paragraphs of styled runs. A
+// line with '|' in it is a row of columns, a paragraph of its own; an
+// http(s) address, bare or as [words](address), is a link.
 enum Style : unsigned { kBold = 1, kItalic = 2, kUnderline = 4 };
 struct Run {
     std::string text;  // UTF-8
     unsigned style = 0;
     Position at;       // where the run's first character is in the file
+    int cell = 0;      // a row's column, from 0
+    std::string link;  // the address the run opens, if it is a link
 };
 struct Paragraph {
     std::vector<Run> runs;
     int gap_before = 0;  // pixels above, after the paragraph before it
+    bool row = false;    // columns: each run in its cell, never wrapped
 };
 std::vector<Paragraph> read_page_text(std::string_view text, const std::string& file, std::vector<Problem>& problems);
 
@@ -110,8 +116,15 @@ struct Line {
     int left = 0, top = 0;
     int width = 0, height = 0;
     Position at;
+    std::string link;  // opened by a click, if not empty
+    bool row = false;  // part of a row of columns
 };
-// Wraps the paragraphs to `width` pixels in the window font, from the page's margins.
+// Whether an address may be a page's link: http:// or https://, a host,
+// and only the characters an address holds; otherwise why not.
+std::string link_problem(std::string_view address);
+// Wraps the paragraphs to `width` pixels in the window font, from the
+// page's margins. Every row of the page shares its columns: each starts
+// kColumnGap past the widest entry of the one before, in any row.
 std::vector<Line> lay_out(const std::vector<Paragraph>& paragraphs, int width);
 
 // Every line inside the page's frame (left of the scroll bar when the page
