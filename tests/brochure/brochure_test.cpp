@@ -297,6 +297,16 @@ TEST(PageText, LinksAndColumnsThatCannotBeAreReportedWhereTheyAre) {
         ASSERT_EQ(problems.size(), 1u) << c.text;
         EXPECT_EQ(brochure::format(problems.front()), c.problem) << c.text;
     }
+    // A long address is named by its start; one longer than a browser takes is refused.
+    std::vector<brochure::Problem> problems;
+    brochure::read_page_text("[a](ftp://" + std::string(300, 'a') + ")", "p.txt", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(brochure::format(problems[0]), "p.txt:1:5: a link opens only an http:// or https:// address, not 'ftp://" +
+                                                 std::string(54, 'a') + "...'");
+    problems.clear();
+    brochure::read_page_text("[a](https://x.example/" + std::string(2100, 'a') + ")", "p.txt", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(brochure::format(problems[0]), "p.txt:1:5: the link's address is longer than 2048 characters, more than a browser takes");
 }
 
 // Each column starts past the widest entry of the column before it, in any

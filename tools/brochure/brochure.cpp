@@ -540,15 +540,28 @@ bool address_char(char c) {
 
 }  // namespace
 
+namespace {
+
+// An address as a message shows it: a long one cut, at a whole character.
+std::string shown_address(std::string_view address) {
+    constexpr std::size_t kShown = 60;
+    if (address.size() <= kShown) return shown_name(address);
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(address[cut]) & 0xC0) == 0x80) --cut;
+    return shown_name(address.substr(0, cut)) + "...";
+}
+
+}  // namespace
+
 std::string link_problem(std::string_view address) {
     std::string_view rest;
     if (address.starts_with("https://")) rest = address.substr(8);
     else if (address.starts_with("http://")) rest = address.substr(7);
-    else return "a link opens only an http:// or https:// address, not '" + shown_name(address) + "'";
+    else return "a link opens only an http:// or https:// address, not '" + shown_address(address) + "'";
     if (address.size() > kMaxAddress)
         return "the link's address is longer than " + std::to_string(kMaxAddress) + " characters, more than a browser takes";
     if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#')
-        return "the link's address '" + shown_name(address) + "' has no host";
+        return "the link's address '" + shown_address(address) + "' has no host";
     for (std::size_t i = 0; i < address.size();) {
         const std::size_t at = i;
         const char32_t cp = next_code_point(address, i);
