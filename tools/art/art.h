@@ -39,8 +39,8 @@ const std::vector<std::string>& brochure_kinds();
 // manifest's text (its colours, name and section titles). A manifest with
 // something missing or malformed gets the default look there: what is
 // wrong with it is the brochure check's to say. `background`, 800 x 600
-// RGB, is the brochure's own background if it has one: the buttons are
-// drawn on what lies beneath them there, not on white. Throws
+// RGB, is the brochure's own background if it has one: the buttons and
+// the link's logo are drawn on what lies beneath them there, not on white. Throws
 // std::runtime_error.
 void draw_brochure(const std::string& manifest, const std::filesystem::path& out, const std::vector<std::string>& kinds,
                    const Image* background = nullptr, const std::filesystem::path& font_dir = kFontDir);
