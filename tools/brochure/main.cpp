@@ -8,6 +8,8 @@
 //       (what the program embeds); --drawn is where the art tool drew the
 //       pictures the manifest does not name. Without --drawn, check and
 //       preview draw those pictures themselves, with the art tool's code
+//   infofile-brochure pack DIR --out FILE [--drawn PICTURES]
+//       the check, then the brochure pack the player reads (brochure/pack.h)
 //   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
 //       every page, and a page longer than its frame at each screenful, as
 //       PNGs, plus contact-sheet.png with all of them; --watch writes them
@@ -35,6 +37,7 @@
 
 #include "tools/art/art.h"
 #include "tools/brochure/brochure.h"
+#include "tools/brochure/pack_command.h"
 #include "ui/exception.h"
 #include "ui/null_platform.h"
 #include "window/UnitInfoFile.h"
@@ -101,6 +104,7 @@ std::string_view embedded(std::string_view name) {
     std::cerr << "infofile-brochure: " << problem << "\n"
               << "usage: infofile-brochure check DIR [--drawn PICTURES]\n"
               << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
+              << "       infofile-brochure pack DIR --out FILE [--drawn PICTURES]\n"
               << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n";
     std::exit(2);
 }
@@ -368,6 +372,10 @@ int main(int argc, char** argv) {
             }
             fs::rename(part, o.out);
             return 0;
+        }
+        if (command == "pack") {
+            if (o.out.empty()) usage("pack needs --out FILE");
+            return brochure::write_pack(o.dir, skeleton, drawn(), o.out) ? 0 : 1;
         }
         if (command == "preview") {
             const fs::path out = o.out.empty() ? fs::path("preview") : o.out;
