@@ -61,6 +61,9 @@ def main():
         "no_music.pack": pack(GOOD[:-1] + [("names", NAMES, b"id=kp3\n")]),
         "deep_resource.pack": pack([("r.json", RESOURCE, b"[" * 70 + b"]" * 70)] + GOOD[1:]),
         "version_2.pack": pack(GOOD, version=2),
+        # Each kind's bytes last before the trailer once: a size grown by
+        # one mutation then reaches past the pack instead of into a neighbour.
+        **{"%s_last.pack" % GOOD[i][0].split(".")[0]: pack(GOOD[:i] + GOOD[i + 1:] + [GOOD[i]]) for i in range(5)},
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), "wb") as f:

@@ -94,6 +94,7 @@ def trailer_size(pack, size):
 NONE = "no brochure: InfoFile carries none, and there is no InfoFile.pack beside it"
 DAMAGED = "the brochure in InfoFile is damaged: "
 BESIDE = "the brochure InfoFile.pack is damaged: "
+NO_DISPLAY = "there is no display to show the window on"
 half = len(PACK) // 2
 
 # name | appended to the player | InfoFile.pack beside it (None: none) | the reason
@@ -123,6 +124,12 @@ ROWS = [
     ("a pack beside it with a name leaving it", b"", changed(ICON, lambda r: renamed(r, "/x.png")),
      BESIDE + "entry 5 has a name that is not a plain file name"),
     ("a folder in the pack's place", b"", "folder", BESIDE + "it is not a regular file"),
+    # The pack beside it is read whole: the window is built, and only the
+    # missing display stops it.
+    ("a good pack beside it", b"", PACK, NO_DISPLAY),
+    # A damaged pack of its own is not passed over for another one.
+    ("a damaged pack appended, a good one beside it", changed(BACKGROUND, jpeg_taller), PACK,
+     DAMAGED + "the background picture"),
 ]
 
 failures = 0
