@@ -94,6 +94,14 @@ bool read_names(std::string_view text, Names& names, std::string& why) {
     return true;
 }
 
+// 'name', as messages show a name.
+std::string quoted(std::string_view name) {
+    std::string out(1, '\'');
+    out.append(name);
+    out.push_back('\'');
+    return out;
+}
+
 bool ends_with(std::string_view s, std::string_view end) { return s.size() >= end.size() && s.substr(s.size() - end.size()) == end; }
 
 }  // namespace
@@ -249,18 +257,18 @@ std::optional<Pack> read(std::span<const unsigned char> bytes, std::string& why)
             std::any_of(row + name_length, row + 40, [](unsigned char c) { return c != 0; }))
             return fail(entry + " has a name that is not a plain file name");
         const std::uint32_t kind_value = le32(row + 40);
-        if (!valid_kind(kind_value)) return fail("'" + std::string(name) + "' is of an unknown kind");
+        if (!valid_kind(kind_value)) return fail(quoted(name) + " is of an unknown kind");
         const Kind kind = static_cast<Kind>(kind_value);
         if (kinds_seen[kind_value]) return fail("the pack has two " + std::string(kind_name(kind)) + " entries");
         kinds_seen[kind_value] = true;
         const std::uint32_t length = le32(row + 44);
         const std::uint64_t offset = le64(row + 48);
         if (length > limit_of(kind))
-            return fail("'" + std::string(name) + "' has " + std::to_string(length) + " bytes, more than the " +
+            return fail(quoted(name) + " has " + std::to_string(length) + " bytes, more than the " +
                         std::to_string(limit_of(kind)) + " its kind may have");
         if (offset < data_start || offset > data_end || length > data_end - offset)
-            return fail("'" + std::string(name) + "' lies outside the pack");
-        if (pack.find(name)) return fail("the pack has two entries named '" + std::string(name) + "'");
+            return fail(quoted(name) + " lies outside the pack");
+        if (pack.find(name)) return fail("the pack has two entries named " + quoted(name));
         spans.emplace_back(offset, length);
         pack.entries.push_back({name, kind, bytes.subspan(offset, length)});
     }
@@ -275,14 +283,14 @@ std::optional<Pack> read(std::span<const unsigned char> bytes, std::string& why)
         if (!picture_size_of(e.kind, want_w, want_h)) continue;
         const bool png = ends_with(e.name, ".png");
         if (!png && !ends_with(e.name, ".jpg") && !ends_with(e.name, ".jpeg"))
-            return fail("the " + std::string(kind_name(e.kind)) + " picture '" + std::string(e.name) +
-                        "' is neither .png nor .jpg");
+            return fail("the " + std::string(kind_name(e.kind)) + " picture " + quoted(e.name) +
+                        " is neither .png nor .jpg");
         int w = 0, h = 0;
         if (!picture_header_size(e.bytes, png, w, h))
-            return fail("the " + std::string(kind_name(e.kind)) + " picture '" + std::string(e.name) +
-                        "' is not a " + (png ? "PNG" : "JPEG") + " picture");
+            return fail("the " + std::string(kind_name(e.kind)) + " picture " + quoted(e.name) +
+                        " is not a " + (png ? "PNG" : "JPEG") + " picture");
         if (w != want_w || h != want_h)
-            return fail("the " + std::string(kind_name(e.kind)) + " picture '" + std::string(e.name) + "' is " +
+            return fail("the " + std::string(kind_name(e.kind)) + " picture " + quoted(e.name) + " is " +
                         std::to_string(w) + " x " + std::to_string(h) + ", not " + std::to_string(want_w) + " x " +
                         std::to_string(want_h));
     }
