@@ -10,6 +10,9 @@
 //       preview draw those pictures themselves, with the art tool's code
 //   infofile-brochure pack DIR --out FILE [--drawn PICTURES]
 //       the check, then the brochure pack the player reads (brochure/pack.h)
+//   infofile-brochure export DIR --out OUT [--targets linux-x64] [--drawn PICTURES]
+//       the check, then each target's folder OUT/<id>-<target>/ and its
+//       archive, from the players beside this tool (tools/brochure/export.h)
 //   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
 //       every page, and a page longer than its frame at each screenful, as
 //       PNGs, plus contact-sheet.png with all of them; --watch writes them
@@ -37,6 +40,7 @@
 
 #include "tools/art/art.h"
 #include "tools/brochure/brochure.h"
+#include "tools/brochure/export.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/exception.h"
 #include "ui/null_platform.h"
@@ -105,6 +109,7 @@ std::string_view embedded(std::string_view name) {
               << "usage: infofile-brochure check DIR [--drawn PICTURES]\n"
               << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
               << "       infofile-brochure pack DIR --out FILE [--drawn PICTURES]\n"
+              << "       infofile-brochure export DIR --out OUT [--targets T,...] [--drawn PICTURES]\n"
               << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n";
     std::exit(2);
 }
@@ -323,6 +328,7 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> state_of(co
 
 struct Options {
     fs::path dir, out, drawn;
+    std::string targets;
     bool watch = false;
 };
 
@@ -337,6 +343,7 @@ Options parse(int argc, char** argv, int first) {
         if (a == "--out") o.out = value();
         else if (a == "--drawn") o.drawn = value();
         else if (a == "--watch") o.watch = true;
+        else if (a == "--targets") o.targets = value();
         else if (!a.empty() && a[0] == '-') usage("unknown option " + a);
         else if (o.dir.empty()) o.dir = a;
         else usage("one brochure folder at a time");
@@ -376,6 +383,10 @@ int main(int argc, char** argv) {
         if (command == "pack") {
             if (o.out.empty()) usage("pack needs --out FILE");
             return brochure::write_pack(o.dir, skeleton, drawn(), o.out) ? 0 : 1;
+        }
+        if (command == "export") {
+            if (o.out.empty()) usage("export needs --out FOLDER");
+            return brochure::export_brochure(o.dir, skeleton, drawn(), o.out, o.targets) ? 0 : 1;
         }
         if (command == "preview") {
             const fs::path out = o.out.empty() ? fs::path("preview") : o.out;

@@ -27,11 +27,11 @@ constexpr Packed kPictures[] = {
 
 }  // namespace
 
-bool write_pack(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn,
-                const std::filesystem::path& out) {
+std::optional<std::string> make_pack(const std::filesystem::path& dir, std::string_view skeleton,
+                                     const std::filesystem::path& drawn, Manifest* manifest) {
     const Built b = build(dir, skeleton, drawn);
     for (const Problem& p : b.problems) std::cerr << format(p) << "\n";
-    if (!b.problems.empty()) return false;
+    if (!b.problems.empty()) return std::nullopt;
 
     std::vector<pack::Input> inputs;
     inputs.push_back({"InfofileForm.json", pack::Kind::Resource, b.resource.dump(1) + "\n"});
@@ -48,22 +48,32 @@ bool write_pack(const std::filesystem::path& dir, std::string_view skeleton, con
         inputs.push_back({name, picture.pack_kind, std::move(bytes)});
     }
     pack::Names names{b.manifest.id, b.manifest.name, b.manifest.version, b.manifest.music};
-    std::string bytes;
+    if (manifest) *manifest = b.manifest;
     try {
-        bytes = pack::write(inputs, names);
+        return pack::write(inputs, names);
     } catch (const std::runtime_error& e) {
         throw ui::Exception(e.what());
     }
-    // Written whole under another name first, so a pack stopped halfway is
-    // never mistaken for one.
-    const std::filesystem::path part = out.string() + ".part";
+}
+
+void write_whole(const std::filesystem::path& file, std::string_view bytes) {
+    // Written whole under another name first, so a file stopped halfway is
+    // never mistaken for a finished one.
+    const std::filesystem::path part = file.string() + ".part";
     {
         std::ofstream f(part, std::ios::binary | std::ios::trunc);
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         f.close();
         if (!f) throw ui::Exception("cannot write " + part.string());
     }
-    std::filesystem::rename(part, out);
+    std::filesystem::rename(part, file);
+}
+
+bool write_pack(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn,
+                const std::filesystem::path& out) {
+    const std::optional<std::string> bytes = make_pack(dir, skeleton, drawn);
+    if (!bytes) return false;
+    write_whole(out, *bytes);
     return true;
 }
 

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "tools/brochure/brochure.h"
 
 namespace brochure {
 
@@ -13,5 +17,14 @@ namespace brochure {
 // line; returns false if there were any.
 bool write_pack(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn,
                 const std::filesystem::path& out);
+
+// The same pack's bytes, and the manifest it was made from; nothing when
+// the check found a problem (each on stderr, one a line).
+std::optional<std::string> make_pack(const std::filesystem::path& dir, std::string_view skeleton,
+                                     const std::filesystem::path& drawn, Manifest* manifest = nullptr);
+
+// Writes `bytes` to `file` whole or not at all: under another name first,
+// then renamed over it.
+void write_whole(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace brochure
