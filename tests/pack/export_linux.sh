@@ -4,6 +4,8 @@
 #     recorded (strace): only the tool itself and the archiver (tar, which
 #     starts gzip through sh);
 #   - the folder and its .tar.gz hold the same files;
+#   - a brochure with a problem stops it with the problem's place, and
+#     nothing is written;
 #   - the folder's own starter, in a mount namespace where the system's
 #     SDL2, libopenmpt, FreeType, libpng, libjpeg and the window's faces are
 #     empty files, is clicked through page by page against the tool's
@@ -50,6 +52,21 @@ check "the licences are there" test -s "$folder/LICENSE" -a -s "$folder/notices/
 (cd "$work/out" && find "$id-linux-x64" | sort) >"$work/folder.list"
 tar -tzf "$work/out/$id-linux-x64.tar.gz" | sed 's,/$,,' | sort >"$work/archive.list"
 check "the archive holds the folder" cmp -s "$work/folder.list" "$work/archive.list"
+
+# A problem the check finds stops the export with its place, and nothing is written.
+cp -r "$brochure" "$work/broken"
+python3 - "$work/broken/brochure.json" <<'PY'
+import json, sys
+m = json.load(open(sys.argv[1]))
+m["colours"]["strip"] = "#GG0000"
+json.dump(m, open(sys.argv[1], "w"), indent=2)
+PY
+"$tool" export "$work/broken" --out "$work/broken-out" --targets linux-x64 --drawn "$build/brochure/drawn" \
+    >"$work/broken.log" 2>&1
+rc=$?
+check "a brochure with a problem is not exported (exit $rc)" test $rc = 1
+check "the problem is told at its line and column" grep -q '/brochure.json:[0-9]*:[0-9]*: colour "strip"' "$work/broken.log"
+check "nothing is written" test -z "$(ls -A "$work/broken-out" 2>/dev/null)"
 
 EXPORTED_STARTER=$folder/$id E2E_START=$here/hidden_run.sh bash "$here/../brochure/click_through.sh" "$build"
 rc=$?
