@@ -84,6 +84,9 @@ const brochure::pack::Pack& open_program_pack(PackFile& file) {
         throw ui::Exception("the brochure in " + file_name(program) + " is damaged: " + why);
     case PackFile::Result::Missing:
     case PackFile::Result::NoPack:
+        // A program that goes on past its own end carried a pack once.
+        if (brochure::pack::has_bytes_past_program(own))
+            throw ui::Exception("the brochure in " + file_name(program) + " is damaged: it was cut short");
         break;
     }
     const std::string pack = beside(program);

@@ -1,7 +1,9 @@
 #include "brochure/pack_file.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -197,6 +199,97 @@ PackFile::Result PackFile::open(const std::string& path, How how, std::string& w
         return Result::Damaged;
     }
     return Result::Ok;
+}
+
+namespace {
+
+// Where a program file's own contents end, from its headers: for ELF the
+// furthest of the section table and the segments' and sections' bytes,
+// for PE the furthest section's raw data. 0 when the bytes are neither.
+std::uint64_t program_end(const std::function<bool(void*, std::size_t, std::uint64_t)>& read, std::uint64_t size) {
+    auto u16 = [](const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; };
+    auto u32 = [&](const unsigned char* p) { return u16(p) | u16(p + 2) << 16; };
+    auto u64 = [&](const unsigned char* p) { return std::uint64_t(u32(p)) | std::uint64_t(u32(p + 4)) << 32; };
+    unsigned char head[64] = {};
+    if (size < sizeof head || !read(head, sizeof head, 0)) return 0;
+    std::uint64_t end = 0;
+    if (std::memcmp(head, "\x7f" "ELF", 4) == 0 && head[5] == 1) {
+        const bool wide = head[4] == 2;
+        const std::uint64_t phoff = wide ? u64(head + 32) : u32(head + 28);
+        const std::uint64_t shoff = wide ? u64(head + 40) : u32(head + 32);
+        const std::uint32_t phentsize = u16(head + (wide ? 54 : 42)), phnum = u16(head + (wide ? 56 : 44));
+        const std::uint32_t shentsize = u16(head + (wide ? 58 : 46)), shnum = u16(head + (wide ? 60 : 48));
+        end = std::max(phoff + std::uint64_t(phentsize) * phnum, shoff + std::uint64_t(shentsize) * shnum);
+        unsigned char row[64];
+        for (std::uint32_t i = 0; i < phnum && phentsize >= (wide ? 56u : 32u) && phentsize <= sizeof row; ++i) {
+            if (!read(row, phentsize, phoff + std::uint64_t(i) * phentsize)) return 0;
+            const std::uint64_t offset = wide ? u64(row + 8) : u32(row + 4), filesz = wide ? u64(row + 32) : u32(row + 16);
+            end = std::max(end, offset + filesz);
+        }
+        for (std::uint32_t i = 0; i < shnum && shentsize >= (wide ? 64u : 40u) && shentsize <= sizeof row; ++i) {
+            if (!read(row, shentsize, shoff + std::uint64_t(i) * shentsize)) return 0;
+            const std::uint32_t type = u32(row + 4);
+            const std::uint64_t offset = wide ? u64(row + 24) : u32(row + 16), length = wide ? u64(row + 32) : u32(row + 20);
+            if (type != 8) end = std::max(end, offset + length);  // NOBITS takes no room in the file
+        }
+        return end;
+    }
+    if (head[0] == 'M' && head[1] == 'Z') {
+        const std::uint64_t pe = u32(head + 0x3C);
+        unsigned char file_header[24];
+        if (!read(file_header, sizeof file_header, pe) || std::memcmp(file_header, "PE\0\0", 4) != 0) return 0;
+        const std::uint32_t sections = u16(file_header + 6), optional = u16(file_header + 20);
+        const std::uint64_t table = pe + 24 + optional;
+        for (std::uint32_t i = 0; i < sections; ++i) {
+            unsigned char row[40];
+            if (!read(row, sizeof row, table + std::uint64_t(i) * 40)) return 0;
+            end = std::max(end, std::uint64_t(u32(row + 20)) + u32(row + 16));
+        }
+        // An unstripped program's symbols and their names come after the
+        // sections, a signed one's certificates after everything.
+        if (const std::uint64_t symbols = u32(file_header + 12)) {
+            const std::uint64_t names = symbols + std::uint64_t(u32(file_header + 16)) * 18;
+            unsigned char length[4];
+            if (!read(length, sizeof length, names)) return 0;
+            end = std::max(end, names + u32(length));
+        }
+        unsigned char magic[2];
+        if (!read(magic, sizeof magic, pe + 24)) return 0;
+        const std::uint64_t directories = pe + 24 + (u16(magic) == 0x20B ? 112 : 96);
+        unsigned char certificates[8];
+        if (optional >= directories - (pe + 24) + 5 * 8 && read(certificates, sizeof certificates, directories + 4 * 8) &&
+            u32(certificates + 4) != 0)
+            end = std::max(end, std::uint64_t(u32(certificates)) + u32(certificates + 4));
+        return end;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool has_bytes_past_program(const std::string& path) {
+#if defined(_WIN32)
+    File file;
+    const std::wstring name = wide(path);
+    file.h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.h == kNoFile) return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.h, &size) || size.QuadPart < 0) return false;
+    const auto file_size = static_cast<std::uint64_t>(size.QuadPart);
+    const Handle h = file.h;
+#else
+    File file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0) return false;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const auto file_size = static_cast<std::uint64_t>(info.st_size);
+    const int h = file.fd;
+#endif
+    const auto read = [&](void* to, std::size_t n, std::uint64_t at) { return at <= file_size && n <= file_size - at && read_at(h, to, n, at); };
+    const std::uint64_t end = program_end(read, file_size);
+    return end > 0 && end < file_size;
 }
 
 }  // namespace brochure::pack

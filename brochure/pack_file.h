@@ -54,4 +54,9 @@ private:
 #endif
 };
 
+// Whether the program file at `path` (ELF or PE, as the player is built)
+// goes on past the end its own headers give it: what is left of a pack
+// appended to it and then cut short. False when it cannot tell.
+bool has_bytes_past_program(const std::string& path);
+
 }  // namespace brochure::pack

@@ -100,9 +100,11 @@ half = len(PACK) // 2
 # name | appended to the player | InfoFile.pack beside it (None: none) | the reason
 ROWS = [
     ("no pack anywhere", b"", None, NONE),
-    ("cut 10 bytes into the pack", PACK[:10], None, NONE),
-    ("cut in the middle of the pack", PACK[:half], None, NONE),
-    ("cut one byte short", PACK[:-1], None, NONE),
+    ("cut 10 bytes into the pack", PACK[:10], None, DAMAGED + "it was cut short"),
+    ("cut in the middle of the pack", PACK[:half], None, DAMAGED + "it was cut short"),
+    ("cut one byte short", PACK[:-1], None, DAMAGED + "it was cut short"),
+    # Cut short, with a good pack beside it: its own is still what it shows.
+    ("cut in the middle, a good pack beside it", PACK[:half], PACK, DAMAGED + "it was cut short"),
     ("cut at its start: its end points into the program", PACK[40:], None, DAMAGED + "it is not a brochure pack"),
     ("a pack beside it cut at its start", b"", PACK[40:],
      BESIDE + "its end says the pack has %d bytes, and the file has %d" % (len(PACK), len(PACK) - 40)),

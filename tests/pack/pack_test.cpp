@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,21 @@ TEST_F(PackOnDisk, IsFoundAtTheEndOfAProgramMappedOrCopied) {
         EXPECT_EQ(file.pack().names.music, "invkp3.it");
         EXPECT_EQ(file.pack().find("credits.png")->bytes.size(), png_header(32, 32).size());
     }
+}
+
+// What is left of a pack appended and cut: bytes past the program's own end.
+TEST_F(PackOnDisk, TellsAProgramThatGoesOnPastItsEnd) {
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+    ASSERT_GT(program.size(), 4096u);
+    put(program);
+    EXPECT_FALSE(has_bytes_past_program(path));
+    put(program + write(good_inputs(), kNames).substr(0, 100));
+    EXPECT_TRUE(has_bytes_past_program(path));
+    put(program.substr(0, program.size() - 1));  // cut inside the program itself
+    EXPECT_FALSE(has_bytes_past_program(path));
+    put(std::string(5000, 'x'));  // no program at all
+    EXPECT_FALSE(has_bytes_past_program(path));
 }
 
 TEST_F(PackOnDisk, TellsNoFileNoPackAndADamagedOneApart) {
