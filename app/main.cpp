@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/brochure_pack.h"
 #include "app/late_platform.h"
 #include "app/signals.h"
 #include "app/startup.h"
@@ -15,7 +16,7 @@
 #include "ui/resource.h"
 #include "ui/sdl/sdl_platform.h"
 #include "window/UnitInfoFile.h"
-#include "window/embedded.h"
+#include "window/packed.h"
 
 #if defined(__GLIBC__)
 #  include <malloc.h>
@@ -72,13 +73,23 @@ int main(int argc, char** argv) {
     std::unique_ptr<ui::TApplication> application;
     const std::string title = program_title(argv[0]);
 
+    // The brochure, mapped for as long as the window may show it.
+    brochure::pack::PackFile pack_file;
+    std::string music;
+
     app::StartupHooks hooks;
     // Pictures, fonts and layout need no display: they are made ready while
     // the sound library loads and opens its output, and the display opens.
     hooks.build_window = [&] {
         application = std::make_unique<ui::TApplication>(platform, title);
         Application = application.get();
-        Application->SetIcon(ui::load_picture("infofile.png", infofile::resource_lookup));
+        // After the application, so a brochure that cannot be read is told
+        // in its box as any other start-up error is.
+        const brochure::pack::Pack& pack = app::open_program_pack(pack_file);
+        infofile::use_pack(pack);
+        music = pack.names.music;
+        const brochure::pack::Entry& icon = pack.of(brochure::pack::Kind::Icon);
+        Application->SetIcon(ui::load_picture(icon.name, infofile::packed_lookup));
         Application->Initialize();
         Application->CreateForm(InfofileForm);
         // The first frame needs no display either: it is painted here, and
@@ -95,6 +106,8 @@ int main(int argc, char** argv) {
         ui::release_font_files();
     };
     hooks.run_window = [&] { Application->Run(); };
+    // Asked once the window is built.
+    hooks.music_file = [&] { return music; };
     hooks.show_exception = [&](const ui::Exception& e) {
         // An error may come before the display was opened: open it now to
         // show the message, if there is a display.

@@ -67,11 +67,6 @@ constexpr float kMinimumVersion = 3.4f;
 constexpr int kMixRate = 44100;
 constexpr int kSoftwareChannels = 32;
 constexpr unsigned int kInitFlags = 2;
-#ifndef INFOFILE_MUSIC_FILE
-#define INFOFILE_MUSIC_FILE "invkp3.it"
-#endif
-// The brochure's music, named by its manifest.
-constexpr const char* kMusicFile = INFOFILE_MUSIC_FILE;
 
 void report(const std::string& what) {
     std::fprintf(stderr, "InfoFile: %s\n", what.c_str());
@@ -233,19 +228,20 @@ public:
         return true;
     }
 
-    // Loads and plays the music in the background. Call once, after
+    // Loads and plays the music `file` names in the background (none when
+    // it is empty: there is no brochure to name one). Call once, after
     // open_output succeeded.
-    void start_music() {
-        music_ = std::make_unique<Background>([this] {
+    void start_music(std::string file) {
+        music_ = std::make_unique<Background>([this, file = std::move(file)] {
             {
                 std::lock_guard<std::timed_mutex> calls(calls_lock_);
                 // Closed already: the program is ending.
-                if (!output_open_) return;
-                song_ = calls_.load_song(kMusicFile);
+                if (!output_open_ || file.empty()) return;
+                song_ = calls_.load_song(file.c_str());
                 if (song_ != nullptr) {
                     calls_.play_song(song_);
                 } else {
-                    report(std::string("no music: cannot load ") + kMusicFile);
+                    report("no music: cannot load " + file);
                 }
             }
 #if defined(__GLIBC__)
@@ -340,6 +336,8 @@ private:
     std::unique_ptr<Background> music_;
 };
 
+std::string music_file(const StartupHooks& hooks) { return hooks.music_file ? hooks.music_file() : std::string(); }
+
 // Each step first looks whether the program was asked to end meanwhile;
 // a step that never returns is ended by the quit request's watcher.
 void run(SoundStart& sound, const StartupHooks& hooks) {
@@ -373,7 +371,7 @@ void run(SoundStart& sound, const StartupHooks& hooks) {
     const std::exception_ptr build_error = build.finish();
     if (ui::quit::requested()) return;
     if (build_error || display_error) {
-        sound.start_music();
+        sound.start_music(music_file(hooks));
         sound.finish();
         std::rethrow_exception(build_error ? build_error : display_error);
     }
@@ -388,7 +386,7 @@ void run(SoundStart& sound, const StartupHooks& hooks) {
         show_error = std::current_exception();
     }
     if (ui::quit::requested()) return;
-    sound.start_music();
+    sound.start_music(music_file(hooks));
     if (show_error) {
         sound.finish();
         std::rethrow_exception(show_error);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "ui/exception.h"
 
@@ -24,6 +25,10 @@ struct StartupHooks {
     // (Run). The music starts loading in between.
     std::function<void()> run_window;
     std::function<void(const ui::Exception&)> show_exception;  // Application->ShowException
+    // The music's file name, as the sound library loads it (the brochure's,
+    // known once the window is built). Asked once the window is built, on
+    // this thread; unset or empty, no music is loaded.
+    std::function<std::string()> music_file;
 };
 
 // The sound library's file name: "fmod.dll" on Windows, "libfmod.so" elsewhere.
@@ -33,7 +38,8 @@ extern const char* const kSoundLibraryName;
 // name beside the program, as the system places the program, never from
 // argv[0]; on Linux a file that is not a sound library for this machine is
 // refused before the loader sees it), binds its six calls, checks its
-// version and opens the sound output; then starts "invkp3.it" if it loads,
+// version and opens the sound output; then starts the music hooks.music_file
+// names if it loads,
 // and frees the music and closes the output once the window is gone. The
 // library's calls are made in that order, one at a time: the first from a
 // start-up thread, the output opened from this one once the display is

@@ -32,6 +32,20 @@ set(INFOFILE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${INFOFILE_BROCHURE_PACKAGE}
 # beside its library in the private folder, and bin/ holds a link to it
 # ($ORIGIN follows the link to the real file).
 install(TARGETS InfoFile RUNTIME DESTINATION ${INFOFILE_PRIVATE_LIBDIR})
+# Stripping (the package strips what it installs) drops what follows the
+# program's last section, its brochure pack: the pack goes on again after.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${INFOFILE_PRIVATE_LIBDIR}/InfoFile\")
+    execute_process(COMMAND \"${CMAKE_COMMAND}\" -E cat \"\${program}\" \"${INFOFILE_BROCHURE_PACK}\"
+                    OUTPUT_FILE \"\${program}.part\" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"cannot append the brochure to \${program}\")
+    endif()
+    file(CHMOD \"\${program}.part\" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(RENAME \"\${program}.part\" \"\${program}\")
+  endif()
+")
 file(RELATIVE_PATH infofile_program_from_bin
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/${INFOFILE_BROCHURE_PACKAGE}/InfoFile)
 install(CODE "

@@ -142,10 +142,14 @@ for arch in x86_64 i686; do
   dest=$out/$folder
   rm -rf "$dest"
   mkdir -p "$dest"
-  cp "$build/bin/InfoFile.exe" "$build/bin/fmod.dll" "$build/bin/$INFOFILE_BROCHURE_MUSIC" \
+  # The player without its brochure is what is stripped (stripping would
+  # drop anything after the program's last section); the pack goes on after.
+  cp "$build/bin/infofile-player.exe" "$dest/InfoFile.exe"
+  cp "$build/bin/fmod.dll" "$build/bin/$INFOFILE_BROCHURE_MUSIC" \
      "$build/bin/sserife.fon" "$build/bin/DejaVuSans.ttf" \
      "$libs/$arch/bin/SDL2.dll" /usr/$host/lib/zlib1.dll /usr/$host/lib/libwinpthread-1.dll "$dest/"
   $host-strip --strip-unneeded "$dest"/*.exe "$dest"/*.dll
+  cat "$build/brochure/brochure.pack" >>"$dest/InfoFile.exe"
   bash scripts/lib/windows-notices.sh "$srcdir" "$host" "$version" "$dest" "$INFOFILE_BROCHURE_MUSIC"
   # Any DLL named by the program or its libraries must be here or be Windows' own.
   for f in "$dest"/*.exe "$dest"/*.dll; do

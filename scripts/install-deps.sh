@@ -24,6 +24,8 @@ packages=(
   file appstream lintian
   # the fuzzers (by hand); clang's runtime is added below, for whichever clang this is
   clang valgrind
+  # the export test records every program `infofile-brochure export` starts
+  strace
 )
 
 missing_of() {

@@ -56,6 +56,7 @@ FAULTS=(
     "the JPEG decoder moved to a folder only the loader's cache names|0|yes"
     "error box, the sound output stuck on a pipe nobody reads, then SIGTERM|0|yes"
     "the window up, the sound output stuck on a pipe nobody reads, then SIGTERM|0|yes"
+    "the brochure pack at the program's end damaged: its reason in the error box, then SIGTERM|0|yes"
 )
 
 BIN=$E2E_WORK/bin     # the program's folder
@@ -202,6 +203,17 @@ error_box() {
 }
 row_14() { error_box TERM; }
 row_15() { error_box KILL; }
+
+# The pack's trailer says it is a terabyte long: the box tells why the
+# brochure cannot be shown, with the sound output open and no music.
+row_37() {
+    program_folder "$recording_library"
+    truncate -s -8 "$BIN/InfoFile"
+    printf '\377\377\377\377\377\000\000\000' >>"$BIN/InfoFile"
+    launch
+    watch_for_window
+    [[ $SHOWN == yes ]] && kill -TERM "$PROGRAM_PID"
+}
 
 # A display number with no server behind it (this session's own, plus a
 # hundred, which nothing here starts).
@@ -505,6 +517,13 @@ extra_checks() {
             ;&
         13) check "$what: the loss was told once (got: $(grep -c "$LOST" "$STDERR"))" test "$(grep -c "$LOST" "$STDERR")" -eq 1 ;;
         14 | 15 | 35) check "$what: the error box went with the program" xs_retry 5 window_gone ;;
+        37)
+            check "$what: the error box went with the program" xs_retry 5 window_gone
+            check "$what: the reason on stderr" \
+                grep -q "^InfoFile: the brochure in InfoFile is damaged: its end says the pack has 1099511627775 bytes" "$STDERR"
+            check "$what: no music was asked for, the output was closed" \
+                test "$(cat "$CALLS" 2>/dev/null)" == $'FSOUND_GetVersion\nFSOUND_Init(44100, 32, 2)\nFSOUND_Close'
+            ;;
         17)
             check "$what: the program's clock ran on (the link's hint came and went)" \
                 test ! -s "$E2E_WORK/row17.notes"

@@ -97,11 +97,12 @@ e2e_use_library() {
 # Starts InfoFile from its own folder (where its sound library and music
 # are) with the music going to $E2E_WORK/music.f32, and waits for its window.
 # Extra arguments are VAR=value pairs for the program's environment.
+# $E2E_START, when set, is what starts it instead (a folder's own starter).
 # The log keeps every start of a test, so a failure late in one still shows
 # what an earlier window said as it went.
 e2e_launch() {
     echo "--- InfoFile $*" >>"$E2E_WORK/program.log"
-    (cd "$E2E_BIN_DIR" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_WORK/music.f32" "$@" ./InfoFile) \
+    (cd "$E2E_BIN_DIR" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_WORK/music.f32" "$@" "${E2E_START:-./InfoFile}") \
         >>"$E2E_WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
     WID=$(xs_wait_window InfoFile 30 "$PROGRAM_PID") || {

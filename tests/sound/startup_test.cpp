@@ -109,6 +109,8 @@ struct Outcome {
 
 struct Steps {
     std::function<void()> build, display, window, show;
+    // What the built window names as its music; null: the brochure's usual one.
+    const char* music = "invkp3.it";
 };
 
 Outcome run_with(const std::string& path, const Steps& steps = {}) {
@@ -144,6 +146,7 @@ Outcome run_with(const std::string& path, const Steps& steps = {}) {
         collect_calls();  // the music may still have been starting while the window ran
     };
     hooks.show_exception = [&](const ui::Exception& e) { run.errors_shown.push_back(e.what()); };
+    hooks.music_file = [&] { return std::string(steps.music); };
     run.result = app::run_infofile(path.c_str(), hooks);
     run.calls_after_window = take_calls(path);
     run.calls.insert(run.calls.end(), run.calls_after_window.begin(), run.calls_after_window.end());
@@ -246,6 +249,10 @@ TEST(Startup, AnErrorBeforeTheWindowIsShownOnlyWhenThereIsSound) {
         {"building fails, no output", "init_slow_fails", {fails(bad_picture), {}, {}, {}},
          {"FSOUND_GetVersion", kInit}, {}},
         {"building fails, no library", "lacks_FSOUND_Close", {fails(bad_picture), {}, {}, {}}, {}, {}},
+        // No brochure could be read, so none names its music: nothing is
+        // loaded, and the output closes as after any run.
+        {"building fails, no music named", "complete", {fails(bad_picture), {}, {}, {}, ""},
+         {"FSOUND_GetVersion", kInit, "FSOUND_Close"}, {bad_picture}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -562,6 +569,7 @@ TEST_P(QuitRequest, EndsInTheNormalShutdownWithExitCodeZero) {
         hooks.build_window = at("build");
         hooks.open_display = at("display");
         hooks.show_window = at("show");
+        hooks.music_file = [] { return std::string("invkp3.it"); };
         hooks.run_window = [&] {
             at("run")();
             // A loop: it ends once asked to.

@@ -8,6 +8,11 @@
 //       (what the program embeds); --drawn is where the art tool drew the
 //       pictures the manifest does not name. Without --drawn, check and
 //       preview draw those pictures themselves, with the art tool's code
+//   infofile-brochure pack DIR --out FILE [--drawn PICTURES]
+//       the check, then the brochure pack the player reads (brochure/pack.h)
+//   infofile-brochure export DIR --out OUT [--targets linux-x64] [--drawn PICTURES]
+//       the check, then each target's folder OUT/<id>-<target>/ and its
+//       archive, from the players beside this tool (tools/brochure/export.h)
 //   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
 //       every page, and a page longer than its frame at each screenful, as
 //       PNGs, plus contact-sheet.png with all of them; --watch writes them
@@ -35,6 +40,8 @@
 
 #include "tools/art/art.h"
 #include "tools/brochure/brochure.h"
+#include "tools/brochure/export.h"
+#include "tools/brochure/pack_command.h"
 #include "ui/exception.h"
 #include "ui/null_platform.h"
 #include "window/UnitInfoFile.h"
@@ -101,6 +108,8 @@ std::string_view embedded(std::string_view name) {
     std::cerr << "infofile-brochure: " << problem << "\n"
               << "usage: infofile-brochure check DIR [--drawn PICTURES]\n"
               << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
+              << "       infofile-brochure pack DIR --out FILE [--drawn PICTURES]\n"
+              << "       infofile-brochure export DIR --out OUT [--targets T,...] [--drawn PICTURES]\n"
               << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n";
     std::exit(2);
 }
@@ -319,6 +328,7 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> state_of(co
 
 struct Options {
     fs::path dir, out, drawn;
+    std::string targets;
     bool watch = false;
 };
 
@@ -333,6 +343,7 @@ Options parse(int argc, char** argv, int first) {
         if (a == "--out") o.out = value();
         else if (a == "--drawn") o.drawn = value();
         else if (a == "--watch") o.watch = true;
+        else if (a == "--targets") o.targets = value();
         else if (!a.empty() && a[0] == '-') usage("unknown option " + a);
         else if (o.dir.empty()) o.dir = a;
         else usage("one brochure folder at a time");
@@ -368,6 +379,14 @@ int main(int argc, char** argv) {
             }
             fs::rename(part, o.out);
             return 0;
+        }
+        if (command == "pack") {
+            if (o.out.empty()) usage("pack needs --out FILE");
+            return brochure::write_pack(o.dir, skeleton, drawn(), o.out) ? 0 : 1;
+        }
+        if (command == "export") {
+            if (o.out.empty()) usage("export needs --out FOLDER");
+            return brochure::export_brochure(o.dir, skeleton, drawn(), o.out, o.targets) ? 0 : 1;
         }
         if (command == "preview") {
             const fs::path out = o.out.empty() ? fs::path("preview") : o.out;
