@@ -21,7 +21,7 @@ void put64(std::string& out, std::uint64_t v) {
     put32(out, static_cast<std::uint32_t>(v >> 32));
 }
 
-bool valid_kind(std::uint32_t k) { return k >= 1 && k <= 6; }
+bool valid_kind(std::uint32_t k) { return k >= 1 && k <= 7; }
 
 bool printable(std::string_view value) {
     return std::all_of(value.begin(), value.end(), [](char c) {
@@ -120,6 +120,7 @@ bool picture_size_of(Kind kind, int& width, int& height) {
     case Kind::Buttons: width = 600, height = 96; return true;
     case Kind::Credits:
     case Kind::Icon: width = 32, height = 32; return true;
+    case Kind::Link: width = 56, height = 24; return true;
     default: return false;
     }
 }
@@ -131,6 +132,7 @@ const char* kind_name(Kind kind) {
     case Kind::Buttons: return "buttons";
     case Kind::Credits: return "credits";
     case Kind::Icon: return "icon";
+    case Kind::Link: return "link";
     case Kind::Names: return "names";
     }
     return "?";
@@ -246,7 +248,7 @@ std::optional<Pack> read(std::span<const unsigned char> bytes, std::string& why)
     Pack pack;
     pack.entries.reserve(count);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
-    bool kinds_seen[7] = {};
+    bool kinds_seen[8] = {};
     for (std::uint32_t i = 0; i < count; ++i) {
         const unsigned char* const row = p + kHeaderBytes + std::uint64_t(i) * kEntryBytes;
         const char* const name_field = reinterpret_cast<const char*>(row);

@@ -64,9 +64,11 @@ enum class Kind : std::uint32_t {
     Credits = 4,
     Icon = 5,        // the window's icon
     Names = 6,       // the manifest's names, "key=value" lines (Names below)
+    Link = 7,        // the face of the web link, bottom right
 };
 inline constexpr Kind kKinds[] = {Kind::Resource, Kind::Background, Kind::Buttons,
-                                  Kind::Credits,  Kind::Icon,       Kind::Names};
+                                  Kind::Credits,  Kind::Icon,       Kind::Names,
+                                  Kind::Link};
 
 // The most bytes an entry of `kind` may have.
 std::uint32_t limit_of(Kind kind);

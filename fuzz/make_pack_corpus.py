@@ -18,7 +18,7 @@ OUT = os.path.join(HERE, "corpus-pack")
 
 MAGIC = b"IFPK\r\n\x1a\n"
 TRAILER = b"IFPKEND\n"
-RESOURCE, BACKGROUND, BUTTONS, CREDITS, ICON, NAMES = range(1, 7)
+RESOURCE, BACKGROUND, BUTTONS, CREDITS, ICON, NAMES, LINK = range(1, 8)
 
 
 def png(w, h):
@@ -47,6 +47,7 @@ GOOD = [
     ("botones.png", BUTTONS, png(600, 96)),
     ("credits.png", CREDITS, png(32, 32)),
     ("infofile.png", ICON, png(32, 32)),
+    ("enlace.png", LINK, png(56, 24)),
     ("names", NAMES, b"id=kp3\nname=Kelvora Party 3\nversion=1.0.0\nmusic=invkp3.it\n"),
 ]
 

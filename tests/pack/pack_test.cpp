@@ -47,6 +47,7 @@ std::vector<Input> good_inputs() {
         {"botones.png", Kind::Buttons, png_header(600, 96)},
         {"credits.png", Kind::Credits, png_header(32, 32)},
         {"infofile.png", Kind::Icon, png_header(32, 32)},
+        {"enlace.png", Kind::Link, png_header(56, 24)},
     };
 }
 const Names kNames{"kelvora-party-3", "Kelvora Party 3", "1.0.0", "invkp3.it"};
@@ -209,7 +210,7 @@ TEST(Pack, TheWriterRefusesWhatTheReaderWould) {
     inputs[1].name = "../fondo.jpg";
     EXPECT_THROW(write(inputs, kNames), std::runtime_error);
     inputs = good_inputs();
-    inputs.pop_back();  // no icon
+    inputs.pop_back();  // no link
     EXPECT_THROW(write(inputs, kNames), std::runtime_error);
     Names names = kNames;
     names.music = "music/x.it";

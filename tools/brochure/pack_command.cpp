@@ -23,6 +23,7 @@ constexpr Packed kPictures[] = {
     {"buttons", pack::Kind::Buttons},
     {"credits", pack::Kind::Credits},
     {"icon", pack::Kind::Icon},
+    {"link", pack::Kind::Link},
 };
 
 }  // namespace
