@@ -15,6 +15,9 @@
 //       ./preview) must be new, empty, or hold only an earlier preview's
 //       pictures (listed in its .infofile-preview); otherwise nothing there
 //       is touched and the preview fails
+//   infofile-brochure export DIR --out OUT --targets web [--drawn PICTURES]
+//       the check, then OUT/<id>-web/: the window as a static web page
+//       (export.cpp; the targets this build has are listed on a wrong one)
 #include <png.h>
 
 #include <csetjmp>
@@ -35,6 +38,7 @@
 
 #include "tools/art/art.h"
 #include "tools/brochure/brochure.h"
+#include "tools/brochure/export.h"
 #include "ui/exception.h"
 #include "ui/null_platform.h"
 #include "window/UnitInfoFile.h"
@@ -101,7 +105,8 @@ std::string_view embedded(std::string_view name) {
     std::cerr << "infofile-brochure: " << problem << "\n"
               << "usage: infofile-brochure check DIR [--drawn PICTURES]\n"
               << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
-              << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n";
+              << "       infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]\n"
+              << "       infofile-brochure export DIR --out FOLDER --targets TARGET[,TARGET...] [--drawn PICTURES]\n";
     std::exit(2);
 }
 
@@ -347,9 +352,13 @@ int main(int argc, char** argv) {
     if (argc < 2) usage("what to do?");
     const std::string command = argv[1];
     try {
-        const Options o = parse(argc, argv, 2);
         const std::string_view skeleton = embedded("InfofileForm.json");
         DrawnPictures drawing;
+        if (command == "export") {
+            const brochure::ExportTools tools{skeleton, embedded, [&](const fs::path& dir) { return drawing.for_brochure(dir); }};
+            return brochure::export_command(argc, argv, 2, tools);
+        }
+        const Options o = parse(argc, argv, 2);
         auto drawn = [&] { return o.drawn.empty() ? drawing.for_brochure(o.dir) : o.drawn; };
         if (command == "check") {
             return report(brochure::build(o.dir, skeleton, drawn())) ? 0 : 1;
