@@ -31,7 +31,8 @@ async function launch() {
     executablePath: '/usr/bin/chromium',
     headless: true,
     protocolTimeout: 60000,
-    args: ['--no-sandbox', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--allow-file-access-from-files=false'],
+    // The real rule: no sound before the visitor's click or key.
+    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--allow-file-access-from-files=false'],
   });
   return browser;
 }
@@ -170,6 +171,293 @@ groups.pixels = () => {
       await w.page.close();
     });
   }
+};
+
+
+// Regions of the window, [x0, y0, x1, y1), to compare or to watch.
+function sameIn(a, b, [x0, y0, x1, y1], except = null) {
+  for (let y = y0; y < y1; y++) {
+    for (let x = x0; x < x1; x++) {
+      if (except && x >= except[0] && x < except[2] && y >= except[1] && y < except[3]) continue;
+      const i = 4 * (y * a.width + x);
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) return false;
+    }
+  }
+  return true;
+}
+const whole = [0, 0, W, H];
+
+// The page that scrolls, and its bar (x, y, width, height), as the export placed them.
+async function scrolling(w) {
+  return w.page.evaluate(() => {
+    const p = document.querySelector('.page[data-bar]');
+    return p ? { section: Number(p.id.slice(5)), bar: p.dataset.bar.split(',').map(Number) } : null;
+  });
+}
+
+// The scrolling page shown, at its top (the preview's picture of it) and
+// at its end (where End takes it: the preview stops at the screenful that
+// shows the last line, the bar may go further).
+async function ends(w, section) {
+  const top = preview(previewStates().find((s) => s.section === section).name);
+  await click(w, ...sectionCentres[section]);
+  await away(w);
+  await until(w, (s) => sameIn(s, top, whole) || 'page not shown', 'the page shows at its top');
+  await w.page.keyboard.press('End');
+  const end = await until(w, (s) => !sameIn(s, top, whole) || 'not moved', 'End moves the page');
+  await w.page.keyboard.press('Home');
+  await until(w, (s) => sameIn(s, top, whole) || 'not back', 'Home takes the page back to its top');
+  return { top, end };
+}
+
+// The pointer held on a place until the screen, leaving the bar itself out
+// (it lights under the pointer), shows `want`; then released and moved off.
+async function holdUntil(w, x, y, want, bar, what) {
+  await move(w, x, y);
+  await w.page.mouse.down();
+  const barRect = [bar[0], bar[1], bar[0] + bar[2], bar[1] + bar[3]];
+  await until(w, (s) => sameIn(s, want, whole, barRect) || 'not yet', what);
+  await w.page.mouse.up();
+  await away(w);
+  await until(w, (s) => sameIn(s, want, whole) || 'bar still lit', what + ', after release');
+}
+
+// Repeats a step until the screen shows `want`.
+async function stepUntil(w, step, want, what, most = 200) {
+  for (let i = 0; i < most; i++) {
+    await step();
+    if (sameIn(await shot(w), want, whole)) return;
+  }
+  assert.fail(what);
+}
+
+groups.behaviour = () => {
+  test('the scrolling page goes to its end and back by arrows, track, thumb, wheel and each key', async () => {
+    const w = await open();
+    const sc = await scrolling(w);
+    assert.ok(sc, 'no page scrolls');
+    const { top, end } = await ends(w, sc.section);
+    const [bx, by, bw, bh] = sc.bar;
+    const cx = bx + Math.floor(bw / 2);
+
+    // The arrows, held: they repeat to the end and back.
+    await holdUntil(w, cx, by + bh - 5, end, sc.bar, 'the down arrow held reaches the end');
+    await holdUntil(w, cx, by + 5, top, sc.bar, 'the up arrow held reaches the top');
+    // The track below and above the thumb: a page a click.
+    const onTrack = (y) => async () => { await click(w, cx, y); await away(w); };
+    await stepUntil(w, onTrack(by + bh - bw - 1), end, 'the track below the thumb reaches the end', 30);
+    await stepUntil(w, onTrack(by + bw + 1), top, 'the track above the thumb reaches the top', 30);
+    // The thumb, dragged to the bottom and back (it starts just below the up arrow).
+    await move(w, cx, by + 20);
+    await w.page.mouse.down();
+    await move(w, cx, by + bh + 40);
+    await w.page.mouse.up();
+    await away(w);
+    await until(w, (s) => sameIn(s, end, whole) || 'not at the end', 'the thumb dragged down reaches the end');
+    const thumbAtEnd = by + bh - 20;
+    await move(w, cx, thumbAtEnd);
+    await w.page.mouse.down();
+    await move(w, cx, by - 60);
+    await w.page.mouse.up();
+    await away(w);
+    await until(w, (s) => sameIn(s, top, whole) || 'not at the top', 'the thumb dragged up reaches the top');
+    // The wheel over the page.
+    const over = async (notch) => { await move(w, 400, 300); await w.page.mouse.wheel({ deltaY: notch * 100 }); await away(w); };
+    await stepUntil(w, () => over(1), end, 'the wheel reaches the end');
+    await stepUntil(w, () => over(-1), top, 'the wheel reaches the top');
+    // Each key.
+    const key = (k) => () => w.page.keyboard.press(k);
+    await stepUntil(w, key('ArrowDown'), end, 'Down reaches the end');
+    await stepUntil(w, key('ArrowUp'), top, 'Up reaches the top');
+    await stepUntil(w, key('PageDown'), end, 'Page Down reaches the end', 30);
+    await stepUntil(w, key('PageUp'), top, 'Page Up reaches the top', 30);
+    await stepUntil(w, key('End'), end, 'End reaches the end', 1);
+    await stepUntil(w, key('Home'), top, 'Home reaches the top', 1);
+    noOutsideRequests(w);
+    await w.page.close();
+  });
+
+  // Hover and hint: what the pointer does to each place, seen on the screen.
+  const hovers = [
+    ...sectionCentres.map((c, i) => ({ what: 'section button ' + i, at: c, lights: true })),
+    { what: 'the credits picture', at: [25, 608], lights: false },
+    { what: 'the logo', at: [775, 620], lights: false },
+  ];
+  for (const h of hovers) {
+    test(`hover over ${h.what}: ${h.lights ? 'it lights, then ' : ''}its hint shows, and both go when the pointer leaves`, async () => {
+      const w = await open();
+      const start = preview('0-start');
+      await move(w, ...h.at);
+      const near = [Math.max(0, h.at[0] - 160), h.at[1] - 40, Math.min(W, h.at[0] + 320), Math.min(H, h.at[1] + 60)];
+      if (h.lights) {
+        const button = [0, h.at[1] - 24, 150, h.at[1] + 24];
+        await until(w, (s) => !sameIn(s, start, button) || 'not lit', h.what + ' lights under the pointer');
+      }
+      // The hint: something new beside the pointer, outside what lit.
+      const outside = h.lights ? [0, h.at[1] - 24, 150, h.at[1] + 24] : [h.at[0] - 40, h.at[1] - 20, h.at[0] + 40, h.at[1] + 20];
+      const lit = await shot(w);
+      await until(w, (s) => !sameIn(s, lit, near, outside) || 'no hint', h.what + ' shows its hint');
+      await away(w);
+      await until(w, (s) => sameIn(s, start, whole) || 'still lit or hinted', 'all back as it was after the pointer left ' + h.what);
+      await w.page.close();
+    });
+  }
+
+  test('the title strip has the active colours while the page has the focus', async () => {
+    const w = await open({ focused: true });
+    const strip = (s) => pixel(s, 300, 3);
+    const active = strip(await shot(w));
+    await w.page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+    const inactive = strip(await until(w, async (s) => strip(s) !== active || 'unchanged', 'the strip changes on blur'));
+    assert.equal(active, parseInt(manifest.colours.strip.slice(1), 16));
+    assert.equal(inactive, parseInt(manifest.colours.strip_inactive.slice(1), 16));
+    await w.page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+    await until(w, (s) => strip(s) === active || 'still inactive', 'the strip is active again on focus');
+    await w.page.close();
+  });
+
+  test('the logo is a link (rel noopener) that opens the web address in a new tab', async () => {
+    const w = await open();
+    const a = await w.page.$eval('#link', (l) => ({ href: l.href, target: l.target, rel: l.rel }));
+    const address = /:\/\//.test(manifest.web_address) ? manifest.web_address : 'https://' + manifest.web_address;
+    assert.equal(a.href.replace(/\/$/, ''), address.replace(/\/$/, ''));
+    assert.equal(a.target, '_blank');
+    assert.match(a.rel, /\bnoopener\b/);
+    const opened = browser.waitForTarget((t) => t.url().startsWith(address), { timeout: 15000 });
+    await click(w, 775, 620);
+    await opened;
+    noOutsideRequests(w);
+    await w.page.close();
+  });
+
+  test('quit closes the window, which opens again as it started', async () => {
+    const w = await open();
+    await click(w, ...sectionCentres[2]);
+    await click(w, 789, 14);
+    await w.page.waitForSelector('#face.closed');
+    await w.page.waitForSelector('#reopen:not([hidden])');
+    await w.page.click('#reopen');
+    await w.page.waitForSelector('#face:not(.closed)');
+    await away(w);
+    await until(w, (s) => sameIn(s, preview('0-start'), whole) || 'not as at the start', 'the window opens again at its start');
+    await w.page.close();
+  });
+};
+
+groups.text = () => {
+  test('every line is text in the accessibility tree, placed over its pixels', async () => {
+    const w = await open({ url: await serve() });
+    const lines = await w.page.$$eval('.run', (runs) => runs.map((r) => r.textContent));
+    if (manifest.id === 'kelvora-party-3') {
+      // The default brochure's four pages: 173 lines, every one in the page.
+      const captions = [];
+      for (const s of manifest.sections) {
+        for (const l of JSON.parse(fs.readFileSync(path.join(brochureDir, s.page), 'utf8'))) captions.push(l.properties.Caption);
+      }
+      assert.equal(captions.length, 173);
+      assert.deepEqual([...lines].sort(), [...captions].sort());
+    }
+    assert.ok(lines.length > 20);
+    const cdp = await w.page.createCDPSession();
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const texts = new Set(nodes.filter((n) => n.role && n.role.value === 'StaticText').map((n) => n.name && n.name.value.trim()));
+    const norm = (t) => t.replace(/\s+/g, ' ').trim();
+    const normTexts = new Set([...texts].map(norm));
+    const missing = lines.filter((l) => l.trim() && !normTexts.has(norm(l)));
+    assert.deepEqual(missing, [], 'lines missing from the accessibility tree');
+    const buttons = nodes.filter((n) => n.role && n.role.value === 'button').map((n) => n.name.value);
+    for (const s of manifest.sections) assert.ok(buttons.includes(s.title), 'no button named ' + s.title);
+    const links = nodes.filter((n) => n.role && n.role.value === 'link').map((n) => n.name.value);
+    assert.ok(links.includes(manifest.web_address), 'no link named ' + manifest.web_address);
+
+    // Each line of the page that shows lies over its pixels: the run's box
+    // starts where the label does and is as wide as the window's font draws it.
+    await click(w, ...sectionCentres[1]);
+    await away(w);
+    const boxes = await w.page.$$eval('#page-1 .run', (runs) => runs.map((r) => {
+      const b = r.getBoundingClientRect(), f = document.getElementById('face').getBoundingClientRect();
+      const p = r.closest('.page').getBoundingClientRect();
+      return { x: b.left - p.left, y: b.top - f.top, w: b.width, want: Number(r.dataset.w), left: parseFloat(r.style.left),
+               top: parseFloat(r.parentElement.style.top) + p.top - f.top, text: r.textContent };
+    }));
+    for (const b of boxes.filter((b) => b.text.trim())) {
+      assert.ok(Math.abs(b.x - b.left) < 0.5 && Math.abs(b.y - b.top) < 0.5 && Math.abs(b.w - b.want) < 0.5,
+                'misplaced: ' + JSON.stringify(b));
+    }
+    // Findable, selectable.
+    const some = boxes.find((b) => b.text.trim().length > 8).text.trim();
+    assert.ok(await w.page.evaluate((t) => window.find(t), some), 'find does not find ' + some);
+    assert.equal(norm(await w.page.evaluate(() => String(window.getSelection()))), norm(some));
+    await w.page.close();
+  });
+
+  test('the lines follow the page as it scrolls', async () => {
+    const w = await open();
+    const sc = await scrolling(w);
+    const { end } = await ends(w, sc.section);
+    const lastTop = async () => w.page.$eval(`#page-${sc.section}`, (p) => {
+      const runs = p.querySelectorAll('.run');
+      return runs[runs.length - 1].getBoundingClientRect().bottom - p.getBoundingClientRect().bottom;
+    });
+    assert.ok(await lastTop() > 0, 'the last line shows before scrolling');
+    await w.page.keyboard.press('End');
+    await until(w, (s) => sameIn(s, end, whole) || 'not at the end', 'End scrolls to the end');
+    assert.ok(await lastTop() <= 0, 'the last line is not inside the frame at the end');
+    await w.page.close();
+  });
+
+  test('Tab reaches the four section buttons in order, and Enter shows each page', async () => {
+    const w = await open();
+    for (let i = 0; i < 4; i++) {
+      await w.page.keyboard.press('Tab');
+      assert.equal(await w.page.evaluate(() => document.activeElement.id), 'section-' + i);
+      await w.page.keyboard.press('Enter');
+      // The page that shows is the section's (the button itself stays lit).
+      const ref = preview((i + 1) + '-page');
+      await until(w, (s) => sameIn(s, ref, [152, 40, W, 560]) || 'not shown', 'Enter on button ' + i + ' shows its page');
+    }
+    await w.page.keyboard.press('Tab');
+    assert.equal(await w.page.evaluate(() => document.activeElement.id), 'link');
+    await w.page.close();
+  });
+};
+
+groups.music = () => {
+  test('the music plays after the first click, not before, loops, and mute silences it', async () => {
+    const w = await open();
+    const level = () => w.page.evaluate(() => {
+      const a = window.infofileAudio;
+      if (!a.analyser || !a.context || a.context.state !== 'running') return 0;
+      const d = new Float32Array(a.analyser.fftSize);
+      a.analyser.getFloatTimeDomainData(d);
+      return d.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+    });
+    const levelUntil = async (test, what) => {
+      const end = Date.now() + 20000;
+      for (;;) {
+        const l = await level();
+        if (test(l)) return l;
+        if (Date.now() > end) assert.fail(what + ' (level ' + l + ')');
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    };
+    // Before any click or key: no sound at all.
+    await w.page.waitForFunction(() => window.infofileMusic !== undefined);
+    assert.equal(await level(), 0);
+    assert.equal(await w.page.evaluate(() => window.infofileAudio.context), null);
+    await click(w, 400, 300);
+    await levelUntil((l) => l > 0.01, 'music after the first click');
+    assert.equal(await w.page.evaluate(() => window.infofileAudio.source.loop), true);
+    await w.page.click('#mute');
+    await levelUntil((l) => l === 0, 'silence once muted');
+    assert.equal(await w.page.$eval('#mute', (m) => m.getAttribute('aria-pressed')), 'true');
+    await w.page.click('#mute');
+    await levelUntil((l) => l > 0.01, 'music again once unmuted');
+    await click(w, 789, 14);
+    await levelUntil((l) => l === 0, 'silence once the window is closed');
+    noOutsideRequests(w);
+    await w.page.close();
+  });
 };
 
 const chosen = group === 'all' ? Object.keys(groups) : [group];

@@ -225,11 +225,6 @@ std::string rect_style(const ui::TRect& r) {
            "px;height:" + std::to_string(r.Height()) + "px";
 }
 
-std::string number_json(const ui::TRect& r) {
-    return "[" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Width()) + "," +
-           std::to_string(r.Height()) + "]";
-}
-
 fs::path web_module_file() {
     // Built beside the tool (scripts/lib/web-module.sh, the infofile_web target).
     std::error_code ec;
@@ -313,9 +308,16 @@ void write_web(const Export& e, const fs::path& folder) {
     for (int i = 0; i < 4; ++i) {
         ui::TFlatScrollBox* page = pages[i];
         ui::TRect frame = window_rect(page);
-        if (form.Scrolls(page)) frame.Right = window_rect(page->ScrollBar()).Left;
+        std::string bar;
+        if (form.Scrolls(page)) {
+            const ui::TRect r = window_rect(page->ScrollBar());
+            frame.Right = r.Left;
+            // Where its bar is, for whoever drives the page (the tests).
+            bar = " data-bar=\"" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Width()) + "," +
+                  std::to_string(r.Height()) + "\"";
+        }
         layer << "<section class=\"page\" id=\"page-" << i << "\" aria-labelledby=\"section-" << i << "\" style=\""
-              << rect_style(frame) << "\"><div class=\"lines\">\n";
+              << rect_style(frame) << "\"" << bar << "><div class=\"lines\">\n";
         // Labels on the same row are one line; each keeps its own place.
         std::map<int, std::vector<const ui::TControl*>> rows;
         for (const auto& c : page->Controls()) {
@@ -370,7 +372,7 @@ void write_web(const Export& e, const fs::path& folder) {
     write_file(folder / "infofile.js", e.tools->embedded("infofile.js"));
     write_file(folder / "infofile-data.js", data_js);
     if (!music_js.empty()) write_file(folder / "infofile-music.js", music_js);
-    std::cout << "wrote " << folder.string() << " (" << line_count << " text lines)" << std::endl;
+    std::cout << "web: " << line_count << " text lines" << std::endl;
 }
 
 // ---------------------------------------------------------------- targets
@@ -461,8 +463,11 @@ int export_command(int argc, char** argv, int first, const ExportTools& tools) {
     // The check allows only plain names as ids; a folder name is made of it.
     if (!plain_name(e.built.manifest.id, false)) throw ui::Exception("the brochure's id is not a plain name");
     fs::create_directories(out);
-    for (const Target* t : chosen)
-        replace_folder(out / (e.built.manifest.id + t->folder_suffix), [&](const fs::path& folder) { t->write(e, folder); });
+    for (const Target* t : chosen) {
+        const fs::path folder = out / (e.built.manifest.id + t->folder_suffix);
+        replace_folder(folder, [&](const fs::path& part) { t->write(e, part); });
+        std::cout << "wrote " << folder.string() << std::endl;
+    }
     return 0;
 }
 

@@ -193,6 +193,11 @@
   });
   face.addEventListener('pointerleave', (e) => {
     if (e.buttons) return;  // still held: the window keeps the pointer
+    // Chromium also says the pointer left when the element under it changes
+    // from one of the face's own to another (seen on the section buttons):
+    // only a pointer outside the face has left the window.
+    const [x, y] = where(e);
+    if (x >= 0 && y >= 0 && x < canvas.width && y < canvas.height) return;
     send(Kind.PointerLeft);
   });
   face.addEventListener('contextmenu', (e) => { if (!e.target.classList.contains('run')) e.preventDefault(); });
