@@ -117,7 +117,12 @@ async function until(w, check, what, bound = 15000) {
     const s = await shot(w);
     last = await check(s);
     if (last === true) return s;
-    if (Date.now() > end) assert.fail(what + ' (' + last + ')');
+    if (Date.now() > end) {
+      fs.mkdirSync(failures, { recursive: true });
+      const file = path.join(failures, what.replace(/[^a-z0-9]+/gi, '-') + '.png');
+      fs.writeFileSync(file, PNG.sync.write(s));
+      assert.fail(what + ' (' + last + '; the screen: ' + file + ')');
+    }
     await new Promise((r) => setTimeout(r, 50));
   }
 }
@@ -211,15 +216,24 @@ async function ends(w, section) {
 }
 
 // The pointer held on a place until the screen, leaving the bar itself out
-// (it lights under the pointer), shows `want`; then released and moved off.
+// (it lights under the pointer), shows `want`; then released and moved off,
+// and the whole screen, bar included, must show it. A page whose bar goes
+// on past its last line looks the same at every such position but for the
+// bar's thumb: then it is held again.
 async function holdUntil(w, x, y, want, bar, what) {
-  await move(w, x, y);
-  await w.page.mouse.down();
   const barRect = [bar[0], bar[1], bar[0] + bar[2], bar[1] + bar[3]];
-  await until(w, (s) => sameIn(s, want, whole, barRect) || 'not yet', what);
-  await w.page.mouse.up();
-  await away(w);
-  await until(w, (s) => sameIn(s, want, whole) || 'bar still lit', what + ', after release');
+  for (let round = 0; round < 20; round++) {
+    await move(w, x, y);
+    await w.page.mouse.down();
+    await until(w, (s) => sameIn(s, want, whole, barRect) || 'not yet', what);
+    await w.page.mouse.up();
+    await away(w);
+    const end = Date.now() + 2000;
+    while (Date.now() < end) {
+      if (sameIn(await shot(w), want, whole)) return;
+    }
+  }
+  assert.fail(what + ', with the bar');
 }
 
 // Repeats a step until the screen shows `want`.
