@@ -1,6 +1,7 @@
 #include "tools/brochure/export.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <png.h>
 #include <vorbis/vorbisenc.h>
 #include <zlib.h>
 
@@ -114,6 +115,41 @@ void write_file(const fs::path& file, std::string_view data) {
         if (!f) throw ui::Exception("cannot write " + part.string());
     }
     fs::rename(part, file);
+}
+
+// A picture as PNG, compressed hard: the page's first picture, which the
+// browser shows while the window's module starts.
+std::string encode_png(const ui::Surface& surface) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw ui::Exception("cannot encode the first picture");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t size) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), size);
+        },
+        nullptr);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width()), static_cast<png_uint_32>(surface.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(surface.width()) * 3);
+    for (int y = 0; y < surface.height(); ++y) {
+        const std::uint32_t* px = surface.row(y);
+        for (int x = 0; x < surface.width(); ++x) {
+            row[3 * x] = static_cast<png_byte>(px[x] >> 16);
+            row[3 * x + 1] = static_cast<png_byte>(px[x] >> 8);
+            row[3 * x + 2] = static_cast<png_byte>(px[x]);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 // ---------------------------------------------------------------- music
@@ -256,17 +292,24 @@ void write_web(const Export& e, const fs::path& folder) {
         *size = it->second.size();
         return true;
     };
-    TInfofileForm form(nullptr, resource, lookup);
+    // Only the pictures the window itself loads go into the pack.
+    std::set<std::string> loaded;
+    ui::AssetLookup recording = [&](std::string_view name, const unsigned char** data, std::size_t* size) {
+        loaded.insert(std::string(name));
+        return lookup(name, data, size);
+    };
+    TInfofileForm form(nullptr, resource, recording);
     ui::NullPlatform platform;
     form.AttachPlatform(&platform);
     form.PaintAll();
+    const std::string first_picture = encode_png(form.GetSurface());
 
     // The pack the page hands the module: the resource, every picture
     // decoded by the program's own decoders, the faces the program draws with.
     std::string pack;
     std::uint32_t count = 0;
     add_entry(pack, count, "resource.json", resource);
-    for (const auto& [name, data] : bytes) {
+    for (const std::string& name : loaded) {
         const ui::Pixels px = ui::load_picture(name, lookup);
         std::string raw = "IFPX";
         put_u32(raw, static_cast<std::uint32_t>(px.width));
@@ -364,13 +407,16 @@ void write_web(const Export& e, const fs::path& folder) {
     replace("TITLE", html_escape(m.title));
     replace("WIDTH", std::to_string(window.Width()));
     replace("HEIGHT", std::to_string(window.Height()));
+    replace("HALF_WIDTH", std::to_string(window.Width() / 2));
+    replace("HALF_HEIGHT", std::to_string(window.Height() / 2));
     replace("LAYER", layer.str());
-    replace("MUSIC", music_js.empty() ? "" : "<script src=\"infofile-music.js\" defer></script>");
+    replace("MUSIC", music_js.empty() ? "" : "infofile-music.js");
 
     fs::create_directories(folder);
     write_file(folder / "index.html", html);
     write_file(folder / "infofile.js", e.tools->embedded("infofile.js"));
     write_file(folder / "infofile-data.js", data_js);
+    write_file(folder / "first.png", first_picture);
     if (!music_js.empty()) write_file(folder / "infofile-music.js", music_js);
     std::cout << "web: " << line_count << " text lines" << std::endl;
 }

@@ -96,6 +96,7 @@
     const w = canvas.width, h = canvas.height;
     face.style.left = (Math.max(0, Math.floor((window.innerWidth - w) / 2)) + offset.x) + 'px';
     face.style.top = (Math.max(0, Math.floor((window.innerHeight - h) / 2)) + offset.y) + 'px';
+    face.classList.add('placed');
   }
   window.addEventListener('resize', place);
 
@@ -270,8 +271,7 @@
     audio.source.connect(audio.gain);
     audio.source.start();
   }
-  // The music's script comes after this one; it plays as soon as it is there.
-  window.addEventListener('load', play);
+  const musicScript = document.querySelector('main').dataset.music;
 
   function stopMusic() {
     audio.wanted = false;
@@ -288,7 +288,7 @@
     mute.textContent = audio.muted ? 'Music: off' : 'Music: on';
     mute.setAttribute('aria-pressed', audio.muted ? 'true' : 'false');
   });
-  if (!document.querySelector('script[src="infofile-music.js"]')) mute.hidden = true;
+  if (!musicScript) mute.hidden = true;
 
   // ------------------------------------------------------------ closing
 
@@ -312,6 +312,7 @@
     if (document.hasFocus()) module.web_input(Kind.Activate, 0, 0, 0, 0, 0, 0);
     pump();
     face.classList.add('ready');
+    performance.mark('infofile-ready');
   }
 
   reopen.addEventListener('click', () => {
@@ -322,10 +323,32 @@
 
   // ------------------------------------------------------------ start
 
+  // The window's data and music are big scripts: loaded once the first
+  // picture is on the screen, so that nothing holds it up.
+  function load(src) {
+    return new Promise((done, failed) => {
+      const s = document.createElement('script');
+      s.src = src;
+      s.onload = done;
+      s.onerror = () => failed(new Error('cannot load ' + src));
+      document.body.appendChild(s);
+    });
+  }
+
   async function start() {
     place();
+    // The first picture on the screen before the work below holds the page up.
+    const first = document.getElementById('first');
+    if (!first.complete) await new Promise((r) => first.addEventListener('load', r, { once: true }));
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    await load('infofile-data.js');
+    // The music as soon as it is in, if the visitor already asked for it.
+    if (musicScript) load(musicScript).then(play, (e) => fail(e.message));
+    performance.mark('infofile-unpack');
     const [code, pack] = await Promise.all([gunzip(bytesOf(infofileData.module)), gunzip(bytesOf(infofileData.pack))]);
+    performance.mark('infofile-compile');
     const { instance } = await WebAssembly.instantiate(code, { wasi_snapshot_preview1: wasi, infofile: host });
+    performance.mark('infofile-build');
     module = instance.exports;
     memory = module.memory;
     module._initialize();
