@@ -356,12 +356,13 @@
     const at = module.web_pack_buffer(pack.length);
     new Uint8Array(memory.buffer, at, pack.length).set(pack);
     image = context.createImageData(canvas.width, canvas.height);
-    // The text layer's lines take the width the window's font gives them.
+    open();
+    // The text layer's lines take the width the window's font gives them
+    // (measured once the layer is laid out, with the window running).
     for (const run of face.querySelectorAll('.run')) {
       const natural = run.getBoundingClientRect().width;
       if (natural > 0) run.style.transform = 'scaleX(' + (Number(run.dataset.w) / natural) + ')';
     }
-    open();
   }
   start().catch((e) => fail('the brochure does not start: ' + e.message));
 })();
