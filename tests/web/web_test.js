@@ -344,6 +344,21 @@ groups.behaviour = () => {
     await w.page.close();
   });
 
+  test('dragging the title strip moves the window on the page', async () => {
+    const w = await open();
+    await move(w, 300, 15);
+    await w.page.mouse.down();
+    await move(w, 340, 45);
+    await move(w, 360, 55);
+    await w.page.mouse.up();
+    await away(w);
+    // Found on the screen where the drag took it: 60 right, 40 down (the
+    // page's mute button, at the corner of the browser's window, left out).
+    const moved = { ...w, box: { x: w.box.x + 60, y: w.box.y + 40 } };
+    await until(moved, (s) => sameIn(s, preview('0-start'), [0, 40, W - 80, H]) || 'not there', 'the window is where it was dragged');
+    await w.page.close();
+  });
+
   test('quit closes the window, which opens again as it started', async () => {
     const w = await open();
     await click(w, ...sectionCentres[2]);
