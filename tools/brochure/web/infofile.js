@@ -312,6 +312,7 @@
     if (document.hasFocus()) module.web_input(Kind.Activate, 0, 0, 0, 0, 0, 0);
     pump();
     face.classList.add('ready');
+    document.body.classList.add('running');
     performance.mark('infofile-ready');
   }
 
