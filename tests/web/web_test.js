@@ -476,7 +476,10 @@ groups.music = () => {
     assert.equal(await w.page.evaluate(() => window.infofileAudio.context), null);
     await click(w, 400, 300);
     await levelUntil((l) => l > 0.01, 'music after the first click');
+    // Looped by the audio graph, over exactly the song's length: no gap at the seam.
     assert.equal(await w.page.evaluate(() => window.infofileAudio.source.loop), true);
+    assert.deepEqual(await w.page.evaluate(() => [window.infofileAudio.buffer.length, window.infofileAudio.buffer.sampleRate]),
+                     [await w.page.evaluate(() => window.infofileMusicFrames), 44100]);
     await w.page.click('#mute');
     await levelUntil((l) => l === 0, 'silence once muted');
     assert.equal(await w.page.$eval('#mute', (m) => m.getAttribute('aria-pressed')), 'true');

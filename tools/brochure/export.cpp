@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -157,7 +156,7 @@ std::string encode_png(const ui::Surface& surface) {
 // The song once through, as the program's sound library plays it (the same
 // decoder and load options, at the program's 44,100 Hz, float stereo),
 // encoded as Ogg Vorbis: the page loops it from end to start.
-std::string render_music(const std::string& module_bytes, const std::string& what) {
+std::string render_music(const std::string& module_bytes, const std::string& what, std::size_t& rendered) {
     static const openmpt_module_initial_ctl kLoadOptions[] = {{"load.skip_subsongs_init", "1"}, {nullptr, nullptr}};
     openmpt_module* mod = openmpt_module_create_from_memory2(module_bytes.data(), module_bytes.size(), openmpt_log_func_silent,
                                                              nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr,
@@ -235,6 +234,7 @@ std::string render_music(const std::string& module_bytes, const std::string& wha
     vorbis_info_clear(&vi);
     openmpt_module_destroy(mod);
     if (frames == 0) throw ui::Exception(what + ": the music renders nothing");
+    rendered = frames;
     return out;
 }
 
@@ -393,9 +393,12 @@ void write_web(const Export& e, const fs::path& folder) {
     std::string music_js;
     if (!m.music.empty()) {
         std::string module_bytes, error;
-        fs::path resolved;
         if (!read_inside(e.dir, m.music, 64u << 20, module_bytes, error)) throw ui::Exception(m.music + ": " + error);
-        music_js = "infofileMusic=\"" + base64(render_music(module_bytes, m.music)) + "\";\n";
+        std::size_t frames = 0;
+        const std::string ogg = render_music(module_bytes, m.music, frames);
+        // The length the song was rendered at: decoded, the loop must be
+        // exactly this long, or its seam has a gap.
+        music_js = "infofileMusicFrames=" + std::to_string(frames) + ";infofileMusic=\"" + base64(ogg) + "\";\n";
     }
 
     const ui::TRect window = ui::TRect::Bounds(0, 0, form.ClientWidth(), form.ClientHeight());

@@ -246,7 +246,9 @@
     if (audio.wanted || closed) return;
     audio.wanted = true;
     if (!audio.context) {
-      audio.context = new AudioContext();
+      // At the rate the music was rendered at: decoding resamples to the
+      // context's rate, which would change the loop's length.
+      audio.context = new AudioContext({ sampleRate: 44100 });
       audio.gain = audio.context.createGain();
       audio.analyser = audio.context.createAnalyser();
       audio.gain.connect(audio.analyser);
