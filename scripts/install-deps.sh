@@ -26,7 +26,16 @@ packages=(
   clang valgrind
   # the export test records every program `infofile-brochure export` starts
   strace
+  # the brochure tool's web export: the music as Ogg Vorbis, its data gzip'd;
+  # the window's code for the browser (wasm32-wasi, FreeType from its Debian
+  # source, fetched with apt-get source); its tests in headless chromium
+  libvorbis-dev zlib1g-dev
+  clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc dpkg-dev
+  chromium
 )
+# The web tests' driver comes from the npm registry (tests/web/package-lock.json);
+# Debian's node and npm unless a node is already there.
+command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing_of() {
   local p
@@ -57,3 +66,19 @@ install "${missing[@]}"
 clang_rt=libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev
 mapfile -t missing < <(missing_of "$clang_rt")
 install "${missing[@]}"
+
+# The web module builds FreeType from its Debian source: apt-get source
+# needs a deb-src entry; one mirroring the machine's own Debian entry.
+if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+  uri=$( { sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | tr ' ' '\n'
+           sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' \
+             /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
+         } | grep -E '/debian/?$' | head -n 1 || true)
+  if [ -n "$uri" ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' "$uri" |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/infofile-debian-src.sources >/dev/null
+    "${sudo_cmd[@]}" apt-get update -qq
+  fi
+fi

@@ -60,6 +60,7 @@ struct Glyph {
 
 struct Face {
     FT_Face face = nullptr;
+    FontFile file;  // where it was opened from
     bool bitmap = false;
     int ascent = 0, descent = 0;
     std::map<unsigned, Glyph> glyphs;
@@ -103,6 +104,7 @@ struct FontEngine::Impl {
                 return false;
             }
             f.face = face;
+            f.file = candidate;
             return true;
         });
         if (const char* debug = std::getenv("INFOFILE_DEBUG_FONTS"); debug && std::strcmp(debug, "1") == 0)
@@ -184,6 +186,8 @@ TextMetrics FontEngine::metrics(const TFont& font) {
     if (f.bitmap && (font.Style & fsItalic)) m.overhang = (m.height - 1) / 2;
     return m;
 }
+
+FontFile FontEngine::file(const TFont& font) { return impl_->face_for(font).file; }
 
 int FontEngine::text_width(const TFont& font, std::string_view utf8) {
     Face& f = impl_->face_for(font);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/font_files.h"
 #include "ui/surface.h"
 #include "ui/types.h"
 
@@ -44,6 +45,9 @@ public:
     // Throws ui::Exception when the font is unknown or its file cannot be opened.
     TextMetrics metrics(const TFont& font);
     int text_width(const TFont& font, std::string_view utf8);
+    // The file the font is drawn from: what the web export packs, so the
+    // browser draws with the very faces the program uses here.
+    FontFile file(const TFont& font);
     // Whether the font has a glyph of its own for the character: a bitmap
     // face draws only its Windows-1252 codes, anything else as its default.
     bool can_draw(const TFont& font, char32_t cp);

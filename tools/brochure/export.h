@@ -1,10 +1,13 @@
-// `infofile-brochure export DIR --out OUT [--targets a,b]`: from the players
-// beside the tool (the kit) and the checked brochure, each target's folder
-// OUT/<id>-<target>/ and what is made of it, with no compiler, linker,
-// CMake or Wine.
+// `infofile-brochure export DIR --out OUT [--targets a,b]`: the brochure as
+// something a visitor opens without building anything. The native targets
+// come from the players beside the tool (the kit) and the checked
+// brochure's pack, each as OUT/<id>-<target>/ and what is made of it, with
+// no compiler, linker, CMake or Wine; the web target is the window built
+// for the browser (export.cpp).
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +34,22 @@ struct ExportTarget {
     void (*finish)(const ExportInput& in, const std::filesystem::path& out, const std::string& folder_name);
 };
 
-// Every target export knows, in the order it writes them.
+// The targets made from a player and the brochure's pack, in the order
+// export writes them (the web target is export.cpp's own).
 const std::vector<ExportTarget>& export_targets();
 
-// Checks and packs `dir` (problems to stderr) and writes each of `targets`
-// (comma-separated names; empty: all) into `out`. False on a problem.
-bool export_brochure(const std::filesystem::path& dir, std::string_view skeleton, const std::filesystem::path& drawn,
-                     const std::filesystem::path& out, const std::string& targets);
+// What the tool hands the export: the window's layout, the tool's own
+// embedded files (the quit glyph, the web page's script) and the drawing of
+// the pictures a manifest leaves out (returns their folder, or empty).
+struct ExportTools {
+    std::string_view skeleton;
+    std::function<std::string_view(std::string_view name)> embedded;
+    std::function<std::filesystem::path(const std::filesystem::path& dir)> drawn;
+};
+
+// infofile-brochure export DIR --out OUT [--targets T[,T...]] [--drawn PICTURES];
+// without --targets, every target this build has.
+// argv[first] is the first argument after "export". Returns the exit code.
+int export_command(int argc, char** argv, int first, const ExportTools& tools);
 
 }  // namespace brochure

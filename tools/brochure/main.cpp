@@ -10,9 +10,11 @@
 //       preview draw those pictures themselves, with the art tool's code
 //   infofile-brochure pack DIR --out FILE [--drawn PICTURES]
 //       the check, then the brochure pack the player reads (brochure/pack.h)
-//   infofile-brochure export DIR --out OUT [--targets linux-x64] [--drawn PICTURES]
-//       the check, then each target's folder OUT/<id>-<target>/ and its
-//       archive, from the players beside this tool (tools/brochure/export.h)
+//   infofile-brochure export DIR --out OUT [--targets T,...] [--drawn PICTURES]
+//       the check, then each target's folder OUT/<id>-<target>/ and what
+//       is made of it: from the players beside this tool for the native
+//       targets, the window as a static web page for "web"; without
+//       --targets, every target this build has (tools/brochure/export.h)
 //   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
 //       every page, and a page longer than its frame at each screenful, as
 //       PNGs, plus contact-sheet.png with all of them; --watch writes them
@@ -328,7 +330,6 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> state_of(co
 
 struct Options {
     fs::path dir, out, drawn;
-    std::string targets;
     bool watch = false;
 };
 
@@ -343,7 +344,6 @@ Options parse(int argc, char** argv, int first) {
         if (a == "--out") o.out = value();
         else if (a == "--drawn") o.drawn = value();
         else if (a == "--watch") o.watch = true;
-        else if (a == "--targets") o.targets = value();
         else if (!a.empty() && a[0] == '-') usage("unknown option " + a);
         else if (o.dir.empty()) o.dir = a;
         else usage("one brochure folder at a time");
@@ -358,9 +358,13 @@ int main(int argc, char** argv) {
     if (argc < 2) usage("what to do?");
     const std::string command = argv[1];
     try {
-        const Options o = parse(argc, argv, 2);
         const std::string_view skeleton = embedded("InfofileForm.json");
         DrawnPictures drawing;
+        if (command == "export") {
+            const brochure::ExportTools tools{skeleton, embedded, [&](const fs::path& dir) { return drawing.for_brochure(dir); }};
+            return brochure::export_command(argc, argv, 2, tools);
+        }
+        const Options o = parse(argc, argv, 2);
         auto drawn = [&] { return o.drawn.empty() ? drawing.for_brochure(o.dir) : o.drawn; };
         if (command == "check") {
             return report(brochure::build(o.dir, skeleton, drawn())) ? 0 : 1;
@@ -383,10 +387,6 @@ int main(int argc, char** argv) {
         if (command == "pack") {
             if (o.out.empty()) usage("pack needs --out FILE");
             return brochure::write_pack(o.dir, skeleton, drawn(), o.out) ? 0 : 1;
-        }
-        if (command == "export") {
-            if (o.out.empty()) usage("export needs --out FOLDER");
-            return brochure::export_brochure(o.dir, skeleton, drawn(), o.out, o.targets) ? 0 : 1;
         }
         if (command == "preview") {
             const fs::path out = o.out.empty() ? fs::path("preview") : o.out;
