@@ -40,7 +40,9 @@ apt_locked() { as_root flock /tmp/apt.lock apt-get "$@"; }
 # --- Tools -----------------------------------------------------------------
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
           libz-mingw-w64-dev nsis cmake make pkg-config dpkg-dev googletest
-          nlohmann-json3-dev xz-utils)
+          nlohmann-json3-dev xz-utils
+          # the brochure tool, built for this machine, encodes the web export's music
+          libvorbis-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

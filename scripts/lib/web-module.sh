@@ -54,3 +54,28 @@ done
 clang++-19 "${common[@]}" -mexec-model=reactor -Wl,--strip-all -Wl,--gc-sections \
   -o "$out.part" "${objs[@]}" "$ft"/obj/*.o
 mv "$out.part" "$out"
+
+# What the web folder ships of others' work, with their licences: the
+# export copies this beside the page.
+notices=$(dirname "$out")/THIRD-PARTY-NOTICES.txt
+{
+  echo "The brochure's web page runs InfoFile's window, built for the browser."
+  echo "InfoFile is under the MIT licence:"
+  echo
+  cat "$repo/LICENSE"
+  echo
+  echo "It is built with the following, each under its own licence."
+  echo
+  echo "=== FreeType $(cd "$srcdir" && ls freetype_*.dsc | sed 's/^freetype_//; s/\.dsc$//') (Debian's source), under the FreeType License"
+  echo "Portions of this software are copyright (c) The FreeType Project (www.freetype.org). All rights reserved."
+  echo
+  cat "$ft/FTL.TXT"
+  for pkg in libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 wasi-libc nlohmann-json3-dev fonts-wine fonts-dejavu-core; do
+    [ -f "/usr/share/doc/$pkg/copyright" ] || continue
+    echo
+    echo "=== $pkg $(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null) (Debian), its copyright file"
+    echo
+    cat "/usr/share/doc/$pkg/copyright"
+  done
+} > "$notices.part"
+mv "$notices.part" "$notices"

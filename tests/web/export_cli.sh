@@ -23,7 +23,7 @@ echo mine > "$work/b/$id-web/notes.txt"
 
 "$tool" export "$brochure" --out "$work/c" --targets web >/dev/null || fail "export failed"
 "$tool" export "$brochure" --out "$work/c" --targets web >/dev/null || fail "a second export over the first failed"
-for f in index.html infofile.js infofile-data.js first.png; do [ -s "$work/c/$id-web/$f" ] || fail "no $f"; done
+for f in index.html infofile.js infofile-data.js first.png THIRD-PARTY-NOTICES.txt; do [ -s "$work/c/$id-web/$f" ] || fail "no $f"; done
 [ "$(ls -A "$work/c")" = "$id-web" ] || fail "left more than its folder: $(ls -A "$work/c")"
 
 cp -r "$brochure" "$work/broken"

@@ -283,6 +283,7 @@ void write_web(const Export& e, const fs::path& folder) {
         throw ui::Exception("the web target needs the web module, " + module_file.string() +
                             ", which this build did not make (it needs clang-19 and wasi-libc: bash scripts/install-deps.sh)");
     const std::string module = read_file(module_file, 64u << 20);
+    const std::string notices = read_file(module_file.parent_path() / "THIRD-PARTY-NOTICES.txt", 16u << 20);
 
     // The window, built here exactly as the preview builds it.
     std::map<std::string, std::string> bytes;
@@ -424,6 +425,7 @@ void write_web(const Export& e, const fs::path& folder) {
     write_file(folder / "infofile.js", e.tools->embedded("infofile.js"));
     write_file(folder / "infofile-data.js", data_js);
     write_file(folder / "first.png", first_picture);
+    write_file(folder / "THIRD-PARTY-NOTICES.txt", notices);
     if (!music_js.empty()) write_file(folder / "infofile-music.js", music_js);
     std::cout << "web: " << line_count << " text lines" << std::endl;
 }
