@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "tools/brochure/export_deb.h"
 #include "tools/brochure/export_linux.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/exception.h"
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 const std::vector<ExportTarget>& export_targets() {
     static const std::vector<ExportTarget> targets = {
         {"linux-x64", write_linux_x64, finish_linux_x64},
+        {"linux-deb", write_linux_deb, nullptr},
     };
     return targets;
 }
@@ -53,6 +55,7 @@ bool export_brochure(const fs::path& dir, std::string_view skeleton, const fs::p
 
     ExportInput in;
     in.dir = dir;
+    in.drawn = drawn;
     std::optional<std::string> pack = make_pack(dir, skeleton, drawn, &in.manifest);
     if (!pack) return false;
     in.pack = std::move(*pack);
