@@ -72,6 +72,9 @@ endif()
 if(NOT homepage MATCHES "://[^/]+/")
   string(APPEND homepage "/")
 endif()
+# The command the templates name; `infofile-brochure export` writes the same
+# templates for its .deb under the package's own name.
+set(INFOFILE_COMMAND InfoFile)
 infofile_xml_text(INFOFILE_BROCHURE_NAME_XML "${INFOFILE_BROCHURE_NAME}")
 infofile_xml_text(INFOFILE_BROCHURE_SUMMARY_XML "${INFOFILE_BROCHURE_SUMMARY}")
 infofile_xml_text(INFOFILE_BROCHURE_DESCRIPTION_XML "${INFOFILE_BROCHURE_DESCRIPTION}")
@@ -118,6 +121,8 @@ infofile_troff_text(INFOFILE_MAN_COPYRIGHT "${INFOFILE_BROCHURE_COPYRIGHT}")
 infofile_troff_text(INFOFILE_MAN_LICENCE "${INFOFILE_BROCHURE_LICENCE}")
 infofile_troff_text(INFOFILE_MAN_MAINTAINER "${INFOFILE_BROCHURE_MAINTAINER}")
 infofile_troff_text(INFOFILE_MAN_PACKAGE "${INFOFILE_BROCHURE_PACKAGE}")
+set(INFOFILE_MAN_COMMAND InfoFile)
+set(INFOFILE_MAN_TITLE INFOFILE)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/InfoFile.1.in ${PROJECT_BINARY_DIR}/packaging/InfoFile.1.in @ONLY)
 # The brochure's music lies beside the program; its texts and pictures are
 # inside it, which the copyright file's comment says.
@@ -125,12 +130,10 @@ set(INFOFILE_COPYRIGHT_CONTENT_FILES "usr/lib/*/${INFOFILE_BROCHURE_PACKAGE}/${I
 if(INFOFILE_BROCHURE_LICENCE STREQUAL "Expat")
   set(INFOFILE_COPYRIGHT_CONTENT_LICENCE_PARAGRAPH "")
 else()
-  string(JOIN "\n" INFOFILE_COPYRIGHT_CONTENT_LICENCE_PARAGRAPH
-    ""
-    "License: ${INFOFILE_BROCHURE_LICENCE}"
-    " The brochure's makers give its texts, pictures and music under this"
-    " licence, by the name its publisher gives it; ask them for its terms:"
-    " ${INFOFILE_BROCHURE_MAINTAINER}.")
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/copyright-licence.in paragraph)
+  string(CONFIGURE "${paragraph}" paragraph @ONLY)
+  string(STRIP "${paragraph}" paragraph)
+  set(INFOFILE_COPYRIGHT_CONTENT_LICENCE_PARAGRAPH "\n${paragraph}")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
 foreach(file InfoFile.1 changelog)
@@ -179,11 +182,9 @@ foreach(word IN LISTS words)
   endif()
 endforeach()
 string(APPEND description "${line}")
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "${description}"
-  ""
-  "It needs a graphical desktop session (X11 or Wayland) and, for the"
-  "music, a working sound output.")
+file(READ ${PROJECT_SOURCE_DIR}/packaging/description.in description_end)
+string(STRIP "${description_end}" description_end)
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION "${description}" "" "${description_end}")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -197,6 +198,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # names that package and version). The ~ makes Debian's "8.0~repack" count
 # as 8.0 (it sorts before plain 8.0).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjpeg62-turbo (>= 1:2.1.5), fonts-wine (>= 8.0~), fonts-dejavu-core (>= 2.37)")
+# (packaging/depends.in: the exported .deb depends on the same.)
+file(READ ${PROJECT_SOURCE_DIR}/packaging/depends.in CPACK_DEBIAN_PACKAGE_DEPENDS)
+string(STRIP "${CPACK_DEBIAN_PACKAGE_DEPENDS}" CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 include(CPack)

@@ -11,6 +11,8 @@
 # OUT/lib/      the libraries, under their sonames
 # OUT/fonts/    sserife.fon ("MS Sans Serif"), DejaVuSans.ttf, fonts.conf
 # OUT/notices/  <package>.copyright for every Debian package taken from
+# OUT/debian-depends  the Depends line of an exported .deb
+# OUT/stripped/ the player and libfmod.so stripped, for the .deb
 set -euo pipefail
 player=${1:?usage: $0 PLAYER LIBFMOD JPEG_LIBRARY LICENSE OUT} libfmod=${2:?} jpeg=${3:?} licence=${4:?} out=${5:?}
 
@@ -53,6 +55,24 @@ cat >"$out.part/fonts/fonts.conf" <<'CONF'
   <cachedir prefix="xdg">fontconfig</cachedir>
 </fontconfig>
 CONF
+# The exported .deb depends on the system's libraries rather than carrying
+# them: the packages dpkg-shlibdeps names for what the player and its sound
+# library link, at the versions they need, and those no scan of the
+# binaries sees (packaging/depends.in).
+shlibs=$(mktemp -d)
+mkdir "$shlibs/debian"
+printf 'Source: infofile\n\nPackage: infofile\nArchitecture: any\n' >"$shlibs/debian/control"
+# (Its warnings about a build tree that is no package's are shown only if it fails.)
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$(realpath "$player")" "$(realpath "$libfmod")" 2>"$shlibs/log" |
+    sed -n 's/^shlibs:Depends=//p') || true
+[ -n "$depends" ] || { cat "$shlibs/log" >&2; echo "linux-runtime: dpkg-shlibdeps named no package" >&2; exit 1; }
+rm -rf "$shlibs"
+echo "$depends, $(cat "$(dirname "$0")/../../packaging/depends.in")" >"$out.part/debian-depends"
+# The .deb's player and sound library stripped, as Debian installs programs
+# (the pack goes on after the strip, at export).
+mkdir "$out.part/stripped"
+strip --strip-unneeded -o "$out.part/stripped/infofile-player" "$player"
+strip --strip-unneeded -o "$out.part/stripped/libfmod.so" "$libfmod"
 cp "$licence" "$out.part/LICENSE"
 for package in "${!packages[@]}"; do
     cp "/usr/share/doc/$package/copyright" "$out.part/notices/$package.copyright"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/brochure/brochure.h"
+#include "tools/brochure/export_deb.h"
 #include "tools/brochure/export_linux.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/codec.h"
@@ -531,16 +532,6 @@ int export_command(int argc, char** argv, int first, const ExportTools& tools) {
         if (player && std::find(native.begin(), native.end(), player) == native.end()) native.push_back(player);
     }
 
-    Export e;
-    e.dir = dir;
-    e.out = out;
-    e.tools = &tools;
-    if (drawn.empty()) drawn = tools.drawn(dir);
-    e.built = build(dir, tools.skeleton, drawn);
-    for (const Problem& p : e.built.problems) std::cerr << format(p) << "\n";
-    if (!e.built.problems.empty()) return 1;
-    // The check allows only plain names as ids; a folder name is made of it.
-    if (!plain_name(e.built.manifest.id, false)) throw ui::Exception("the brochure's id is not a plain name");
     fs::create_directories(out);
     if (!native.empty()) {
         ExportInput in;
@@ -570,6 +561,7 @@ int export_command(int argc, char** argv, int first, const ExportTools& tools) {
 const std::vector<ExportTarget>& export_targets() {
     static const std::vector<ExportTarget> targets = {
         {"linux-x64", write_linux_x64, finish_linux_x64},
+        {"linux-deb", write_linux_deb, nullptr},
     };
     return targets;
 }
