@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "tools/brochure/export_linux.h"
+#include "tools/brochure/export_windows.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/exception.h"
 
@@ -17,15 +19,19 @@ namespace fs = std::filesystem;
 const std::vector<ExportTarget>& export_targets() {
     static const std::vector<ExportTarget> targets = {
         {"linux-x64", write_linux_x64, finish_linux_x64},
+        {"windows-x64", write_windows_x64, finish_windows_x64},
+        {"windows-x86", write_windows_x86, finish_windows_x86},
     };
     return targets;
 }
 
 namespace {
 
-// The folder this tool runs from: the players and what they carry are there.
+// The kit: the folder this tool runs from, where the players and what they
+// carry are, or INFOFILE_KIT's (tests, a kit unpacked elsewhere).
 fs::path own_folder() {
     std::error_code ec;
+    if (const char* kit = std::getenv("INFOFILE_KIT"); kit && *kit) return fs::absolute(kit, ec);
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec || self.empty()) throw ui::Exception("cannot tell which folder the brochure tool is in");
     return self.parent_path();
@@ -53,6 +59,7 @@ bool export_brochure(const fs::path& dir, std::string_view skeleton, const fs::p
 
     ExportInput in;
     in.dir = dir;
+    in.drawn = drawn;
     std::optional<std::string> pack = make_pack(dir, skeleton, drawn, &in.manifest);
     if (!pack) return false;
     in.pack = std::move(*pack);

@@ -19,6 +19,7 @@ struct ExportInput {
     Manifest manifest;           // read and checked
     std::string pack;            // its pack (brochure/pack.h)
     std::filesystem::path kit;   // the folder holding the players: the tool's own
+    std::filesystem::path drawn; // the pictures the manifest leaves out, as drawn
 };
 
 // One target: `write` fills its folder (new and empty, renamed to
