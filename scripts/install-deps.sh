@@ -26,6 +26,8 @@ packages=(
   clang valgrind
   # the export test records every program `infofile-brochure export` starts
   strace
+  # export's Windows installers; the exported .exe's icon and version read back
+  nsis python3-pefile
 )
 
 missing_of() {

@@ -72,7 +72,12 @@ bool export_brochure(const fs::path& dir, std::string_view skeleton, const fs::p
         const fs::path part = out / ("." + name + ".part");
         fs::remove_all(part);
         fs::create_directory(part);
-        target->write(in, part);
+        try {
+            target->write(in, part);
+        } catch (...) {
+            fs::remove_all(part);
+            throw;
+        }
         fs::remove_all(out / name);
         fs::rename(part, out / name);
         if (target->finish) target->finish(in, out, name);

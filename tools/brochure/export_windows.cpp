@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+
 #include "tools/brochure/pack_command.h"
 #include "tools/brochure/pe_resources.h"
 #include "ui/exception.h"
@@ -61,7 +63,29 @@ std::vector<std::string> icon_pictures(const ExportInput& in) {
     return {icon_picture(in, "icon"), icon_picture(in, "icon_large")};
 }
 
-std::string program_name(const ExportInput& in) { return in.manifest.id + ".exe"; }
+// A name Windows takes for a file, a folder, a shortcut and a registry key.
+std::string windows_name(std::string_view text) {
+    std::string out;
+    for (char c : text) out += std::string_view("<>:\"/\\|?*").find(c) == std::string_view::npos ? c : '-';
+    if (out.size() > 64) out.resize(64);  // far inside the path lengths Windows takes
+    while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+    // The names of devices are no file's name, whatever follows the dot.
+    std::string upper;
+    for (char c : out) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool device = upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" ||
+                        (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+                         upper[3] >= '1' && upper[3] <= '9');
+    return out.empty() || device ? "InfoFile" : out;
+}
+
+// What the brochure installs as and its program is named: the party's name
+// (InfoFile for the default brochure's package, as its installer has
+// always been). The taskbar shows the program's name.
+std::string app_name(const ExportInput& in) {
+    return in.manifest.package == "infofile" ? "InfoFile" : windows_name(in.manifest.name);
+}
+
+std::string program_name(const ExportInput& in) { return app_name(in) + ".exe"; }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -100,13 +124,15 @@ void write_windows(const ExportInput& in, const fs::path& folder, const Windows&
     info.file_description = in.manifest.name;
     info.company_name = in.manifest.maintainer.substr(0, in.manifest.maintainer.find(" <"));
     if (!in.manifest.copyright.empty()) info.legal_copyright = "Copyright " + in.manifest.copyright;
-    info.internal_name = in.manifest.id;
+    info.internal_name = app_name(in);
     info.original_filename = program_name(in);
     info.version = in.manifest.version;
     std::string program = pe::with_resources(read_whole(kit / kPlayer, 256ull * 1024 * 1024), icon_pictures(in), info);
     program += in.pack;
     pe::set_checksum(program);
     write_whole(folder / program_name(in), program);
+    fs::permissions(folder / program_name(in), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
 
     if (!in.manifest.music.empty()) {
         std::string bytes, error;
@@ -142,14 +168,6 @@ std::string nsis_quoted(std::string_view text) {
     return out;
 }
 
-// A name Windows takes for a folder, a shortcut and a registry key.
-std::string windows_name(std::string_view text) {
-    std::string out;
-    for (char c : text) out += std::string_view("<>:\"/\\|?*").find(c) == std::string_view::npos ? c : '-';
-    while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
-    return out.empty() ? "InfoFile" : out;
-}
-
 void finish_windows(const ExportInput& in, const fs::path& out, const std::string& folder_name, const Windows& w) {
     const fs::path script = players(in, w) / kInstallerScript;
     std::error_code ec;
@@ -168,11 +186,11 @@ void finish_windows(const ExportInput& in, const fs::path& out, const std::strin
 
     // Installed under the brochure's name (InfoFile for the default
     // brochure's package), so two brochures' installs live side by side.
-    const std::string app = in.manifest.package == "infofile" ? "InfoFile" : windows_name(in.manifest.name);
+    const std::string app = app_name(in);
     const std::string publisher = in.manifest.maintainer.empty()
                                       ? in.manifest.name
                                       : in.manifest.maintainer.substr(0, in.manifest.maintainer.find(" <"));
-    const fs::path setup = work / "setup.exe";
+    const fs::path setup = work / (folder_name + "-setup.exe");
     run({"makensis", "-V2", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
          "-DSOURCE=" + nsis_quoted(folder.string()), "-DAPP=" + nsis_quoted(app),
          "-DPUBLISHER=" + nsis_quoted(publisher), "-DPROGRAM=" + nsis_quoted(program_name(in)),

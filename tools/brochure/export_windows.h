@@ -1,7 +1,8 @@
 // The Windows targets of `infofile-brochure export`, 64- and 32-bit: a
 // folder that runs as it is on Windows, and its installer beside it.
 //
-//   <id>.exe          the player with the party's icon and version
+//   <name>.exe        the party's name (InfoFile.exe for the default
+//                     brochure's package): the player with its icon and version
 //                     information written in (pe_resources.h) and the
 //                     brochure's pack appended
 //   fmod.dll, <music> the sound library and the brochure's music

@@ -379,9 +379,7 @@ std::string version_resource(const VersionInfo& info) {
                  node(u"VarFileInfo", {}, 0, true, {node(u"Translation", translation, 4, false, {})})});
 }
 
-}  // namespace
-
-std::string make_ico(const std::vector<std::string>& pngs) {
+std::string make_ico_bytes(const std::vector<std::string>& pngs) {
     std::string b;
     add16(b, 0);
     add16(b, 1);  // an icon
@@ -396,8 +394,36 @@ std::string make_ico(const std::vector<std::string>& pngs) {
     return b;
 }
 
-std::string with_resources(std::string_view program, const std::vector<std::string>& pngs, const VersionInfo& info) {
+}  // namespace
+
+std::string make_ico(const std::vector<std::string>& pngs) { return make_ico_bytes(pngs); }
+
+namespace {
+
+// `program` without the COFF symbols a partly stripped program keeps after
+// its sections: they only help a debugger, and the new section goes where
+// they were.
+std::string without_symbols(std::string_view program) {
+    std::string out(program);
+    if (out.size() < 64 || out[0] != 'M' || out[1] != 'Z') refuse("it is not a Windows program");
+    const std::size_t pe = get32(out, 0x3C);
+    const std::uint32_t symbols = get32(out, pe + 12), count = get32(out, pe + 16);
+    if (symbols == 0) return out;
+    const std::uint64_t names = symbols + std::uint64_t(count) * 18;
+    if (names > out.size()) refuse("its symbol table points past its end");
+    if (names + get32(out, names) != out.size()) refuse("it carries bytes after its symbols");
+    out.resize(symbols);
+    put32(out, pe + 12, 0);
+    put32(out, pe + 16, 0);
+    return out;
+}
+
+}  // namespace
+
+std::string with_resources(std::string_view whole_program, const std::vector<std::string>& pngs, const VersionInfo& info) {
     if (pngs.empty()) refuse("no icon picture was given");
+    const std::string stripped = without_symbols(whole_program);
+    const std::string_view program = stripped;
     const Image im = read_image(program);
     Tree tree = read_tree(program, im);
 
