@@ -7,6 +7,7 @@
 ;   UNINSTALL_FILES  an include of one Delete line per file of SOURCE
 ;   OUTFILE  where the installer goes
 ;   ICON     the program's icon
+;   COMPRESSOR  (optional) lzma, the default, or zlib
 ;   PROGRAM  the program's file name in SOURCE (default InfoFile.exe;
 ;            infofile-brochure export names it after the brochure)
 ; It writes the program's folder under Program Files, one Start-menu
@@ -23,7 +24,12 @@
 !else
   !error "ARCH must be win64 or win32"
 !endif
-SetCompressor /SOLID lzma
+; lzma unless COMPRESSOR says otherwise: export asks for zlib, which packs
+; a folder in a seventh of the time for a third more bytes.
+!ifndef COMPRESSOR
+  !define COMPRESSOR lzma
+!endif
+SetCompressor /SOLID ${COMPRESSOR}
 !ifndef PROGRAM
   !define PROGRAM "InfoFile.exe"
 !endif

@@ -191,7 +191,9 @@ void finish_windows(const ExportInput& in, const fs::path& out, const std::strin
                                       ? in.manifest.name
                                       : in.manifest.maintainer.substr(0, in.manifest.maintainer.find(" <"));
     const fs::path setup = work / (folder_name + "-setup.exe");
-    run({"makensis", "-V2", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
+    // zlib, not the developers' build's lzma: 1 s of the machine's time per
+    // installer instead of 7, inside export's few seconds for every target.
+    run({"makensis", "-V2", "-DCOMPRESSOR=zlib", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
          "-DSOURCE=" + nsis_quoted(folder.string()), "-DAPP=" + nsis_quoted(app),
          "-DPUBLISHER=" + nsis_quoted(publisher), "-DPROGRAM=" + nsis_quoted(program_name(in)),
          "-DUNINSTALL_FILES=" + nsis_quoted((work / "uninstall-files.nsh").string()),
