@@ -83,6 +83,14 @@ for group in groups.values():
 check("its icon group shows the brochure's icon and large icon, byte for byte",
       shown == [picture("icon"), picture("icon_large")], f"{len(shown)} entries")
 check("its own manifest resource is kept", len(resources(pefile.RESOURCE_TYPE["RT_MANIFEST"])) == 1)
+align = pe.OPTIONAL_HEADER.SectionAlignment
+image_end = max(s.VirtualAddress + max(s.Misc_VirtualSize, s.SizeOfRawData) for s in pe.sections)
+check("its image size covers every section (Windows loads no more)",
+      pe.OPTIONAL_HEADER.SizeOfImage == (image_end + align - 1) // align * align,
+      f"{pe.OPTIONAL_HEADER.SizeOfImage:#x} for sections ending at {image_end:#x}")
+rsrc = pe.OPTIONAL_HEADER.DATA_DIRECTORY[2]
+last = max(pe.sections, key=lambda s: s.VirtualAddress)
+check("its resources are the last section", rsrc.VirtualAddress == last.VirtualAddress, f"{rsrc.VirtualAddress:#x}")
 check("its checksum is right", pe.verify_checksum(), f"{pe.OPTIONAL_HEADER.CheckSum:#x}")
 
 end = max(s.PointerToRawData + s.SizeOfRawData for s in pe.sections)
