@@ -96,6 +96,28 @@ sys.exit(pefile.PE(sys.argv[1], fast_load=True).FILE_HEADER.Machine != int(sys.a
     done
 done
 
+# A name with what the installer script or Windows would read as their own:
+# the program and installer are still made, the file named with '-' for
+# those characters, the version strings keeping the name as it is.
+cp -r "$default" "$work/odd"
+"$pe_python" - "$work/odd/brochure.json" <<'PY'
+import json, sys
+m = json.load(open(sys.argv[1], encoding="utf-8"))
+m["name"], m["package"] = 'Say "$INSTDIR" ${APP} a/b\\c: Ñandú', "infofile-odd"
+json.dump(m, open(sys.argv[1], "w", encoding="utf-8"), ensure_ascii=False)
+PY
+PATH=$work/path "$tool" export "$work/odd" --out "$work/odd-out" --targets windows-x64 --drawn "$build/brochure/drawn" \
+    >"$work/odd.log" 2>&1
+rc=$?
+check "an odd name: export succeeds (exit $rc), makensis finding nothing of its own in it" \
+    eval '[ $rc = 0 ] && ! grep -q "warning" "$work/odd.log"'
+"$tool" pack "$work/odd" --out "$work/odd.pack" --drawn "$build/brochure/drawn" >/dev/null
+odd_exe="$work/odd-out/$(field "$default" id)-windows-x64/Say --INSTDIR- --APP- a-b-c- Ñandú.exe"
+"$pe_python" "$here/pe_readback.py" "$odd_exe" x64 "$work/odd" "$build/brochure/drawn" "$work/odd.pack" |
+    sed "s/^/odd name: /"
+check "an odd name: the program, named safely, reads back with the name as it is" test "${PIPESTATUS[0]}" = 0
+check "an odd name: its installer is made" test -s "$work/odd-out/$(field "$default" id)-windows-x64-setup.exe"
+
 # A kit without Windows players: the missing one named, nothing written.
 mkdir -p "$work/empty-kit"
 INFOFILE_KIT=$work/empty-kit "$tool" export "$default" --out "$work/no-kit" --targets windows-x86 \

@@ -63,10 +63,17 @@ std::vector<std::string> icon_pictures(const ExportInput& in) {
     return {icon_picture(in, "icon"), icon_picture(in, "icon_large")};
 }
 
-// A name Windows takes for a file, a folder, a shortcut and a registry key.
+// A name Windows takes for a file, a folder, a shortcut and a registry key,
+// and that the installer script takes as it is: letters (any alphabet's),
+// digits, spaces and a few marks; anything else, '$', quotes and slashes
+// among them, becomes '-'.
 std::string windows_name(std::string_view text) {
     std::string out;
-    for (char c : text) out += std::string_view("<>:\"/\\|?*").find(c) == std::string_view::npos ? c : '-';
+    for (char c : text)
+        out += std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ||
+                       std::string_view(" -._()&+,!'").find(c) != std::string_view::npos
+                   ? c
+                   : '-';
     if (out.size() > 64) out.resize(64);  // far inside the path lengths Windows takes
     while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
     // The names of devices are no file's name, whatever follows the dot.
@@ -156,16 +163,13 @@ void run(const std::vector<std::string>& argv) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw ui::Exception(argv[0] + " failed");
 }
 
-// A value the installer script puts between double quotes: NSIS reads '$'
-// and '"' there as its own.
-std::string nsis_quoted(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '$') out += "$$";
-        else if (c == '"') out += "$\\\"";
-        else out += c;
-    }
-    return out;
+// A path the installer script is given: it reads '$', quotes and '`' as its
+// own, so a path with them is refused rather than passed on.
+std::string nsis_path(const fs::path& path) {
+    const std::string text = path.string();
+    if (text.find_first_of("$\"`") != std::string::npos)
+        throw ui::Exception("the installer compiler cannot take a path with $, \" or ` in it: " + text);
+    return text;
 }
 
 void finish_windows(const ExportInput& in, const fs::path& out, const std::string& folder_name, const Windows& w) {
@@ -180,24 +184,23 @@ void finish_windows(const ExportInput& in, const fs::path& out, const std::strin
     // The uninstaller removes exactly the files the folder ships.
     std::string deletes;
     for (const auto& entry : fs::directory_iterator(folder))
-        deletes += "Delete \"$INSTDIR\\" + nsis_quoted(entry.path().filename().string()) + "\"\n";
+        deletes += "Delete \"$INSTDIR\\" + nsis_path(entry.path().filename()) + "\"\n";
     write_whole(work / "uninstall-files.nsh", deletes);
     write_whole(work / "icon.ico", pe::make_ico(icon_pictures(in)));
 
     // Installed under the brochure's name (InfoFile for the default
     // brochure's package), so two brochures' installs live side by side.
     const std::string app = app_name(in);
-    const std::string publisher = in.manifest.maintainer.empty()
-                                      ? in.manifest.name
-                                      : in.manifest.maintainer.substr(0, in.manifest.maintainer.find(" <"));
+    const std::string publisher = windows_name(in.manifest.maintainer.empty()
+                                                   ? in.manifest.name
+                                                   : in.manifest.maintainer.substr(0, in.manifest.maintainer.find(" <")));
     const fs::path setup = work / (folder_name + "-setup.exe");
     // zlib, not the developers' build's lzma: 1 s of the machine's time per
     // installer instead of 7, inside export's few seconds for every target.
     run({"makensis", "-V2", "-DCOMPRESSOR=zlib", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
-         "-DSOURCE=" + nsis_quoted(folder.string()), "-DAPP=" + nsis_quoted(app),
-         "-DPUBLISHER=" + nsis_quoted(publisher), "-DPROGRAM=" + nsis_quoted(program_name(in)),
-         "-DUNINSTALL_FILES=" + nsis_quoted((work / "uninstall-files.nsh").string()),
-         "-DOUTFILE=" + nsis_quoted(setup.string()), "-DICON=" + nsis_quoted((work / "icon.ico").string()),
+         "-DSOURCE=" + nsis_path(folder), "-DAPP=" + app, "-DPUBLISHER=" + publisher,
+         "-DPROGRAM=" + program_name(in), "-DUNINSTALL_FILES=" + nsis_path(work / "uninstall-files.nsh"),
+         "-DOUTFILE=" + nsis_path(setup), "-DICON=" + nsis_path(work / "icon.ico"),
          script.string()});
     fs::rename(setup, out / (folder_name + "-setup.exe"));
     fs::remove_all(work);
