@@ -10,7 +10,7 @@
 //       preview draw those pictures themselves, with the art tool's code
 //   infofile-brochure pack DIR --out FILE [--drawn PICTURES]
 //       the check, then the brochure pack the player reads (brochure/pack.h)
-//   infofile-brochure export DIR --out OUT [--targets linux-x64] [--drawn PICTURES]
+//   infofile-brochure export DIR --out OUT [--targets linux-x64,windows-x64,windows-x86] [--drawn PICTURES]
 //       the check, then each target's folder OUT/<id>-<target>/ and its
 //       archive, from the players beside this tool (tools/brochure/export.h)
 //   infofile-brochure preview DIR [--out FOLDER] [--drawn PICTURES] [--watch]
