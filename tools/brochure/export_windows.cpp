@@ -172,14 +172,29 @@ std::string nsis_path(const fs::path& path) {
     return text;
 }
 
+void make_installer(const ExportInput& in, const fs::path& out, const std::string& folder_name, const Windows& w,
+                    const fs::path& work);
+
 void finish_windows(const ExportInput& in, const fs::path& out, const std::string& folder_name, const Windows& w) {
+    const fs::path work = out / ("." + folder_name + "-setup.part");
+    fs::remove_all(work);
+    fs::create_directory(work);
+    try {
+        make_installer(in, out, folder_name, w, work);
+    } catch (...) {
+        fs::remove_all(work);
+        throw;
+    }
+    fs::remove_all(work);
+}
+
+// Made in `work`, renamed beside the folder once whole.
+void make_installer(const ExportInput& in, const fs::path& out, const std::string& folder_name, const Windows& w,
+                    const fs::path& work) {
     const fs::path script = players(in, w) / kInstallerScript;
     std::error_code ec;
     if (!fs::is_regular_file(script, ec)) throw ui::Exception("the kit has no " + script.string());
     const fs::path folder = out / folder_name;
-    const fs::path work = out / ("." + folder_name + "-setup.part");
-    fs::remove_all(work);
-    fs::create_directory(work);
 
     // The uninstaller removes exactly the files the folder ships.
     std::string deletes;
@@ -203,7 +218,6 @@ void finish_windows(const ExportInput& in, const fs::path& out, const std::strin
          "-DOUTFILE=" + nsis_path(setup), "-DICON=" + nsis_path(work / "icon.ico"),
          script.string()});
     fs::rename(setup, out / (folder_name + "-setup.exe"));
-    fs::remove_all(work);
 }
 
 }  // namespace
