@@ -14,7 +14,8 @@
 #     player, and writes nothing;
 #   - the 64-bit folder runs under Wine on a virtual X display, every page
 #     compared with the Linux build's (tests/windows/e2e.sh), and quits with
-#     0; the 32-bit one too where the machine runs 32-bit programs.
+#     0; the 32-bit one too where the machine runs 32-bit programs; the
+#     64-bit installer installs and uninstalls (tests/windows/installer.sh).
 #   export_windows.sh <build dir>
 set -uo pipefail
 build=$(realpath "${1:?usage: $0 <build dir>}")
@@ -150,6 +151,10 @@ else
             "$build/bin/infofile-snapshot" 2>&1 | sed "s/^/wine $arch: /"
         check "the $arch folder under Wine: every page as the Linux build's, quit exits 0" test "${PIPESTATUS[0]}" = 0
     done
+    # Its installer, run: exactly the folder installed, and all of it uninstalled.
+    bash "$repo/tests/windows/installer.sh" "$work/out-$id/$id-windows-x64-setup.exe" "$work/out-$id/$id-windows-x64" 64 2>&1 |
+        sed "s/^/installer x64: /"
+    check "the x64 installer under Wine installs the folder and uninstalls it" test "${PIPESTATUS[0]}" = 0
 fi
 
 echo "$failures checks failed"
