@@ -6,9 +6,10 @@
 // manifest among its resources, its code, its imports) stays byte for
 // byte; the old resource section stays too, no longer pointed at.
 //
-// The program must end where its last section ends (stripped, unsigned):
-// a pack appended after the new section is then found by its trailer as
-// before (brochure/pack_file.cpp).
+// The program must be unsigned and end where its last section ends, or
+// where the COFF symbols a partly stripped program keeps after it end (they
+// are dropped: only a debugger reads them). A pack appended after the new
+// section is then found by its trailer as before (brochure/pack_file.cpp).
 #pragma once
 
 #include <string>
@@ -32,8 +33,8 @@ std::string make_ico(const std::vector<std::string>& pngs);
 
 // `program` with its icon group 1 made of `pngs` and its version
 // information replaced. Throws ui::Exception on a program it cannot
-// rewrite safely (not a PE, bytes after its last section, no room for one
-// more section header).
+// rewrite safely (not a PE, signed, bytes after its last section or its
+// symbols, no room for one more section header).
 std::string with_resources(std::string_view program, const std::vector<std::string>& pngs, const VersionInfo& info);
 
 // Writes the PE checksum of the whole file (program and what follows it)
