@@ -4,6 +4,8 @@
 #   out/windows/win64/, out/windows/win32/   folders that run as they are,
 #       with LICENSE.txt and THIRD-PARTY-NOTICES.txt
 #   out/windows/InfoFile-<version>-win64-setup.exe, ...-win32-setup.exe
+#   out/windows/players/windows-x64/, windows-x86/   the players that
+#       infofile-brochure export makes any brochure's Windows folders from
 # Another brochure: bash scripts/build-windows.sh -DINFOFILE_BROCHURE=<folder>
 # (default brochures/kelvora-party-3), the option CMake takes; its builds go
 # to build-windows/<id>/ and out/windows/<id>/, its installers are named
@@ -164,6 +166,22 @@ for arch in x86_64 i686; do
       esac
     done
   done
+  # The player as the kit ships it, for infofile-brochure export: without a
+  # pack, what goes beside it, notices naming the music to come as @MUSIC@,
+  # and the installer script (tools/brochure/export_windows.h).
+  case $folder in win64) target=windows-x64 ;; win32) target=windows-x86 ;; esac
+  players=$repo/out/windows/players/$target
+  rm -rf "$players.part"
+  mkdir -p "$players.part"
+  cp "$build/bin/infofile-player.exe" "$players.part/"
+  $host-strip --strip-unneeded "$players.part/infofile-player.exe"
+  for f in "$dest"/*; do
+    case $(basename "$f") in InfoFile.exe|"$INFOFILE_BROCHURE_MUSIC"|THIRD-PARTY-NOTICES.txt) ;; *) cp "$f" "$players.part/" ;; esac
+  done
+  cp packaging/windows/installer.nsi "$players.part/"
+  bash scripts/lib/windows-notices.sh "$srcdir" "$host" "$version" "$players.part" @MUSIC@
+  rm -rf "$players"
+  mv "$players.part" "$players"
   echo "== $folder built in $((SECONDS - t0)) s: $dest"
 done
 

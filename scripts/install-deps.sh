@@ -32,6 +32,8 @@ packages=(
   libvorbis-dev zlib1g-dev
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc dpkg-dev
   chromium
+  # export's Windows installers; the exported .exe's icon and version read back
+  nsis python3-pefile
 )
 # The web tests' driver comes from the npm registry (tests/web/package-lock.json);
 # Debian's node and npm unless a node is already there.

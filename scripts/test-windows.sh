@@ -22,7 +22,9 @@ if [ ! -x build/bin/infofile-snapshot ]; then
   echo "== Building the Linux snapshot tool"
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=ON >/dev/null
 fi
-cmake --build build -j"$jobs" --target infofile-snapshot >/dev/null
+# The brochure tool and the art tool too: export's Windows test makes
+# folders and installers from the players just built.
+cmake --build build -j"$jobs" --target infofile-snapshot infofile-brochure make_art >/dev/null
 
 unset DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d "${TMPDIR:-/tmp}/infofile-windows-test.XXXXXX")
@@ -82,6 +84,9 @@ cmake -S . -B build-windows/win32 -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/inf
   -DINFOFILE_WINDOWS_RUN=$runs32 >/dev/null
 run_ctest build-windows/win64 64-bit
 run_ctest build-windows/win32 32-bit
+# infofile-brochure export's Windows folders and installers, made from the
+# players above (out/windows/players) and run in the same Wine prefix.
+run_ctest build "export" -R '^pack\.export_windows$'
 
 summary() { grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
 if [ -s "$INFOFILE_WINE_NOTES" ]; then

@@ -7,6 +7,9 @@
 ;   UNINSTALL_FILES  an include of one Delete line per file of SOURCE
 ;   OUTFILE  where the installer goes
 ;   ICON     the program's icon
+;   COMPRESSOR  (optional) lzma, the default, or zlib
+;   PROGRAM  the program's file name in SOURCE (default InfoFile.exe;
+;            infofile-brochure export names it after the brochure)
 ; It writes the program's folder under Program Files, one Start-menu
 ; shortcut and the uninstall entry, and nothing else.
 !if "${ARCH}" == "win64"
@@ -21,7 +24,15 @@
 !else
   !error "ARCH must be win64 or win32"
 !endif
-SetCompressor /SOLID lzma
+; lzma unless COMPRESSOR says otherwise: export asks for zlib, which packs
+; a folder in a seventh of the time for a third more bytes.
+!ifndef COMPRESSOR
+  !define COMPRESSOR lzma
+!endif
+SetCompressor /SOLID ${COMPRESSOR}
+!ifndef PROGRAM
+  !define PROGRAM "InfoFile.exe"
+!endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
 
@@ -56,11 +67,11 @@ Section "InfoFile"
   File "${SOURCE}\*.*"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   ; The program starts in its own folder, where its music is.
-  CreateShortCut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\InfoFile.exe" "" "$INSTDIR\InfoFile.exe" 0
+  CreateShortCut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\${PROGRAM}" "" "$INSTDIR\${PROGRAM}" 0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${APP}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\InfoFile.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM},0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1

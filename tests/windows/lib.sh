@@ -2,12 +2,14 @@
 # with the program started under Wine instead (its 64- or 32-bit loader,
 # as the program is). Each test is run as
 #   bash <test>.sh FOLDER FAKES_DIR [LINUX_SNAPSHOT]
-# where FOLDER holds InfoFile.exe as it ships. Without WINEPREFIX a fresh
-# prefix is made in the test's own temporary folder.
+# where FOLDER holds InfoFile.exe as it ships (or WIN_PROGRAM, the name an
+# exported folder gives it). Without WINEPREFIX a fresh prefix is made in
+# the test's own temporary folder.
 WIN_FOLDER=$(realpath "${1:?usage: $0 FOLDER FAKES_DIR [LINUX_SNAPSHOT]}")
 WIN_FAKES=${2:-}
 WIN_SNAPSHOT=${3:-}
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh" "$WIN_FOLDER/InfoFile.exe"
+WIN_PROGRAM=${WIN_PROGRAM:-InfoFile.exe}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh" "$WIN_FOLDER/$WIN_PROGRAM"
 WINE_RUN=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine-run.sh")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ -z ${WINEPREFIX:-} ]]; then
@@ -24,7 +26,7 @@ win_require_wine() {
 # Starts InfoFile.exe from FOLDER (its working folder) under Wine, music to
 # $E2E_WORK/music.f32, and waits for its window. Arguments: VAR=value pairs.
 e2e_launch() {
-    win_start "$E2E_BIN_DIR" "$E2E_BIN_DIR/InfoFile.exe" "$@"
+    win_start "$E2E_BIN_DIR" "$E2E_BIN_DIR/$WIN_PROGRAM" "$@"
     WID=$(xs_wait_window InfoFile 60 "$PROGRAM_PID") ||
         fatal "no InfoFile window appeared: the program ended first, or 60 s passed"
 }

@@ -14,14 +14,19 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 
-# The files the notices name: each "In this folder:" line is a comma-separated list,
-# a name possibly followed by words saying how it is in there.
-named_files() {
-    sed -n 's/\r$//; s/^In this folder: //p' "$1/THIRD-PARTY-NOTICES.txt" | tr ',' '\n' |
-        sed -E 's/^ +//; s/ .*$//' | sort -u
-}
+# The entries' lists: each "In this folder:" line is a comma-separated list,
+# a name possibly followed by words in brackets saying how it is in there; a
+# name may have spaces (an exported program is named after its brochure).
+# Each line is given here as ", a, b (how), c,".
+entry_lists() { sed -n 's/\r$//; s/^In this folder: \(.*\)$/, \1,/p' "$1/THIRD-PARTY-NOTICES.txt"; }
 # Prints the files of FOLDER that no entry names.
-unnamed() { comm -23 <(cd "$1" && ls -1 | sort) <(named_files "$1"); }
+unnamed() {
+    local lists f
+    lists=$(entry_lists "$1")
+    (cd "$1" && ls -1 | sort) | while IFS= read -r f; do
+        grep -qF -e ", $f," -e ", $f (" <<<"$lists" || echo "$f"
+    done
+}
 only_crlf() { [ "$(grep -c -v $'\r$' "$1")" -eq 0 ]; }
 
 for f in LICENSE.txt THIRD-PARTY-NOTICES.txt; do

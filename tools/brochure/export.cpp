@@ -21,6 +21,7 @@
 #include "tools/brochure/brochure.h"
 #include "tools/brochure/export_deb.h"
 #include "tools/brochure/export_linux.h"
+#include "tools/brochure/export_windows.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/codec.h"
 #include "ui/exception.h"
@@ -456,15 +457,22 @@ void replace_folder(const fs::path& folder, const std::function<void(const fs::p
     }
     const fs::path part = folder.string() + ".part";
     fs::remove_all(part);
-    write(part);
-    write_file(part / kMark, "written by infofile-brochure export\n");
+    try {
+        write(part);
+        write_file(part / kMark, "written by infofile-brochure export\n");
+    } catch (...) {
+        fs::remove_all(part, ec);
+        throw;
+    }
     fs::remove_all(folder);
     fs::rename(part, folder);
 }
 
-// The folder this tool runs from: the players and what they carry are there.
+// The kit: the folder this tool runs from, where the players and what they
+// carry are, or INFOFILE_KIT's (tests, a kit unpacked elsewhere).
 fs::path own_folder() {
     std::error_code ec;
+    if (const char* kit = std::getenv("INFOFILE_KIT"); kit && *kit) return fs::absolute(kit, ec);
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec || self.empty()) throw ui::Exception("cannot tell which folder the brochure tool is in");
     return self.parent_path();
@@ -536,6 +544,7 @@ int export_command(int argc, char** argv, int first, const ExportTools& tools) {
     if (!native.empty()) {
         ExportInput in;
         in.dir = dir;
+        in.drawn = drawn;
         std::optional<std::string> pack = make_pack(dir, tools.skeleton, drawn, &in.manifest);
         if (!pack) return 1;
         in.pack = std::move(*pack);
@@ -562,6 +571,8 @@ const std::vector<ExportTarget>& export_targets() {
     static const std::vector<ExportTarget> targets = {
         {"linux-x64", write_linux_x64, finish_linux_x64},
         {"linux-deb", write_linux_deb, nullptr},
+        {"windows-x64", write_windows_x64, finish_windows_x64},
+        {"windows-x86", write_windows_x86, finish_windows_x86},
     };
     return targets;
 }

@@ -21,7 +21,7 @@ struct ExportInput {
     std::filesystem::path dir;   // the brochure's folder
     Manifest manifest;           // read and checked
     std::string pack;            // its pack (brochure/pack.h)
-    std::filesystem::path kit;   // the folder holding the players: the tool's own
+    std::filesystem::path kit;   // the folder holding the players: the tool's own, or $INFOFILE_KIT
     std::filesystem::path drawn; // the pictures the manifest leaves out, as the art tool drew them
 };
 
