@@ -68,12 +68,12 @@ case $answer in
 esac
 
 status=0
-run_ctest() { # folder label ctest-args...
-  local dir=$1 label=$2
-  shift 2
+run_ctest() { # folder label log ctest-args...
+  local dir=$1 label=$2 log=$3
+  shift 3
   echo "== Windows $label tests"
   set +e
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@") 2>&1 | tee "$dir/ctest.log"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@") 2>&1 | tee "$dir/$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   set -e
 }
@@ -82,11 +82,12 @@ cmake -S . -B build-windows/win64 -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/inf
   -DINFOFILE_WINDOWS_RUN=ON >/dev/null
 cmake -S . -B build-windows/win32 -DINFOFILE_LINUX_SNAPSHOT="$repo/build/bin/infofile-snapshot" \
   -DINFOFILE_WINDOWS_RUN=$runs32 >/dev/null
-run_ctest build-windows/win64 64-bit
-run_ctest build-windows/win32 32-bit
+run_ctest build-windows/win64 64-bit ctest.log
+run_ctest build-windows/win32 32-bit ctest.log
 # infofile-brochure export's Windows folders and installers, made from the
 # players above (out/windows/players) and run in the same Wine prefix.
-run_ctest build "export" -R '^pack\.export_windows$'
+# Its log is its own: build/ctest.log is the Linux run's.
+run_ctest build "export" ctest-windows-export.log -R '^pack\.export_windows$'
 
 summary() { grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
 if [ -s "$INFOFILE_WINE_NOTES" ]; then
@@ -95,5 +96,5 @@ if [ -s "$INFOFILE_WINE_NOTES" ]; then
 fi
 note=
 [ $runs32 = ON ] || note=" (read, not run: $refusal)"
-echo "Windows 64-bit: $(summary build-windows/win64/ctest.log); 32-bit: $(summary build-windows/win32/ctest.log)$note"
+echo "Windows 64-bit: $(summary build-windows/win64/ctest.log); 32-bit: $(summary build-windows/win32/ctest.log)$note; export: $(summary build/ctest-windows-export.log)"
 exit $status

@@ -540,6 +540,16 @@ int export_command(int argc, char** argv, int first, const ExportTools& tools) {
         if (player && std::find(native.begin(), native.end(), player) == native.end()) native.push_back(player);
     }
 
+    Export e;
+    e.dir = dir;
+    e.out = out;
+    e.tools = &tools;
+    if (drawn.empty()) drawn = tools.drawn(dir);
+    e.built = build(dir, tools.skeleton, drawn);
+    for (const Problem& p : e.built.problems) std::cerr << format(p) << "\n";
+    if (!e.built.problems.empty()) return 1;
+    // The check allows only plain names as ids; a folder name is made of it.
+    if (!plain_name(e.built.manifest.id, false)) throw ui::Exception("the brochure's id is not a plain name");
     fs::create_directories(out);
     if (!native.empty()) {
         ExportInput in;
