@@ -24,7 +24,7 @@ echo mine > "$work/b/$id-web/notes.txt"
 "$tool" export "$brochure" --out "$work/c" --targets web >/dev/null || fail "export failed"
 "$tool" export "$brochure" --out "$work/c" --targets web >/dev/null || fail "a second export over the first failed"
 for f in index.html infofile.js infofile-data.js first.png THIRD-PARTY-NOTICES.txt; do [ -s "$work/c/$id-web/$f" ] || fail "no $f"; done
-[ "$(ls -A "$work/c")" = "$id-web" ] || fail "left more than its folder: $(ls -A "$work/c")"
+[ "$(LC_ALL=C ls -A "$work/c")" = "$(printf '.%s.infofile-export\n%s' "$id-web" "$id-web")" ] || fail "left more than its folder and its mark: $(ls -A "$work/c")"
 
 cp -r "$brochure" "$work/broken"
 sed -i 's/"title": "[^"]*"/"title": ""/' "$work/broken/brochure.json"

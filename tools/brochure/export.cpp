@@ -445,27 +445,30 @@ const Target kTargets[] = {
 };
 
 // What a target's folder may be replaced from: only one this export made,
-// as the mark it leaves there says.
-const char* const kMark = ".infofile-export";
+// as the mark it leaves beside it says. Beside, not inside: the folder is
+// what the visitor gets (packed into an archive or an installer as it is).
+fs::path mark_of(const fs::path& folder) {
+    return folder.parent_path() / ("." + folder.filename().string() + ".infofile-export");
+}
 
 void replace_folder(const fs::path& folder, const std::function<void(const fs::path&)>& write) {
     std::error_code ec;
     const auto status = fs::symlink_status(folder, ec);
     if (!ec && fs::exists(status)) {
-        if (!fs::is_directory(status) || !fs::exists(folder / kMark))
+        if (!fs::is_directory(status) || !fs::exists(mark_of(folder)))
             throw ui::Exception(folder.string() + " exists and is not an earlier export's folder: nothing there was changed");
     }
     const fs::path part = folder.string() + ".part";
     fs::remove_all(part);
     try {
         write(part);
-        write_file(part / kMark, "written by infofile-brochure export\n");
     } catch (...) {
         fs::remove_all(part, ec);
         throw;
     }
     fs::remove_all(folder);
     fs::rename(part, folder);
+    write_file(mark_of(folder), "written by infofile-brochure export\n");
 }
 
 // The kit: the folder this tool runs from, where the players and what they
