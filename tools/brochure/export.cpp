@@ -448,7 +448,9 @@ const Target kTargets[] = {
 // as the mark it leaves beside it says. Beside, not inside: the folder is
 // what the visitor gets (packed into an archive or an installer as it is).
 fs::path mark_of(const fs::path& folder) {
-    return folder.parent_path() / ("." + folder.filename().string() + ".infofile-export");
+    std::string name = folder.filename().string();
+    name.insert(name.begin(), '.');  // not "." + name: GCC 12 warns of an overlap that cannot be
+    return folder.parent_path() / (name + ".infofile-export");
 }
 
 void replace_folder(const fs::path& folder, const std::function<void(const fs::path&)>& write) {

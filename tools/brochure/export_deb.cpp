@@ -1,17 +1,14 @@
 #include "tools/brochure/export_deb.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "tools/brochure/export_files.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/exception.h"
 
-extern char** environ;
 // The files the tool carries inside itself (tools/brochure/CMakeLists.txt).
 bool brochure_tool_lookup(std::string_view name, const unsigned char** data, std::size_t* size);
 
@@ -113,42 +110,12 @@ std::string control_description(const Manifest& m, const std::string& end) {
     return text;
 }
 
-std::string read_whole(const fs::path& file, std::uintmax_t limit) {
-    std::string bytes, error;
-    if (!read_limited(file, limit, bytes, error)) throw ui::Exception(file.string() + ": " + error);
-    return bytes;
-}
-
 void write_file(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream f(file, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.close();
     if (!f) throw ui::Exception("cannot write " + file.string());
-}
-
-// Runs `argv` (a fixed list, no shell between) and waits; throws unless it exits 0.
-void run_program(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        throw ui::Exception("cannot start " + argv[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw ui::Exception(argv[0] + " failed");
-}
-
-// A picture the manifest names, or the one the art tool drew for it.
-std::string picture(const ExportInput& in, const std::string& kind) {
-    const auto named = in.manifest.pictures.find(kind);
-    if (named == in.manifest.pictures.end()) return read_whole(in.drawn / (kind + ".png"), kMaxPictureBytes);
-    std::string bytes, error;
-    if (!read_inside(in.dir, named->second, kMaxPictureBytes, bytes, error))
-        throw ui::Exception("picture '" + named->second + "': " + error);
-    return bytes;
 }
 
 }  // namespace
@@ -214,8 +181,8 @@ void write_linux_deb(const ExportInput& in, const fs::path& folder) {
 
     write_file(share / "applications" / (m.desktop_id + ".desktop"), configure(template_text("infofile.desktop.in"), v));
     write_file(share / "metainfo" / (m.desktop_id + ".metainfo.xml"), configure(template_text("metainfo.xml.in"), v));
-    write_file(share / "icons/hicolor/32x32/apps" / (package + ".png"), picture(in, "icon"));
-    write_file(share / "icons/hicolor/256x256/apps" / (package + ".png"), picture(in, "icon_large"));
+    write_file(share / "icons/hicolor/32x32/apps" / (package + ".png"), picture_of(in, "icon"));
+    write_file(share / "icons/hicolor/256x256/apps" / (package + ".png"), picture_of(in, "icon_large"));
     const fs::path doc = share / "doc" / package;
     write_file(doc / "copyright", configure(template_text("copyright.in"), v));
     // Debian wants these two compressed, and the same bytes on every export

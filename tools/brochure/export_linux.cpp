@@ -1,15 +1,11 @@
 #include "tools/brochure/export_linux.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 
+#include "tools/brochure/export_files.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/exception.h"
 
-extern char** environ;
 
 namespace brochure {
 
@@ -35,29 +31,9 @@ void copy_folder(const fs::path& from, const fs::path& to) {
     }
 }
 
-std::string read_whole(const fs::path& file) {
-    std::string bytes, error;
-    if (!read_limited(file, 256ull * 1024 * 1024, bytes, error)) throw ui::Exception(file.string() + ": " + error);
-    return bytes;
-}
-
 void make_runnable(const fs::path& file) {
     fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-}
-
-// Runs `argv` (no shell between) and waits for it; throws unless it exits 0.
-void run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        throw ui::Exception("cannot start " + argv[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw ui::Exception(argv[0] + " failed");
 }
 
 }  // namespace
@@ -75,7 +51,7 @@ void write_linux_x64(const ExportInput& in, const fs::path& folder) {
     const fs::path program = lib / "InfoFile";
     {
         std::ofstream f(program, std::ios::binary);
-        const std::string player = read_whole(from_kit(in, "infofile-player"));
+        const std::string player = read_whole(from_kit(in, "infofile-player"), 256ull * 1024 * 1024);
         f.write(player.data(), static_cast<std::streamsize>(player.size()));
         f.write(in.pack.data(), static_cast<std::streamsize>(in.pack.size()));
         f.close();
@@ -111,7 +87,7 @@ void finish_linux_x64(const ExportInput&, const fs::path& out, const std::string
     const fs::path part = out / ("." + folder_name + ".tar.gz.part");
     fs::remove(part);
     // Owner and times as a download's: nobody's, and the same on every export.
-    run({"tar", "--create", "--gzip", "--file", part.string(), "--directory", out.string(), "--owner=0",
+    run_program({"tar", "--create", "--gzip", "--file", part.string(), "--directory", out.string(), "--owner=0",
          "--group=0", "--numeric-owner", "--sort=name", "--mtime=@0", "--", folder_name});
     fs::rename(part, archive);
 }

@@ -1,16 +1,12 @@
 #include "tools/brochure/export_windows.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 
+#include "tools/brochure/export_files.h"
 #include "tools/brochure/pack_command.h"
 #include "tools/brochure/pe_resources.h"
 #include "ui/exception.h"
 
-extern char** environ;
 
 namespace brochure {
 
@@ -40,27 +36,8 @@ fs::path players(const ExportInput& in, const Windows& w) {
     return folder;
 }
 
-std::string read_whole(const fs::path& file, std::uintmax_t limit) {
-    std::string bytes, error;
-    if (!read_limited(file, limit, bytes, error)) throw ui::Exception(file.string() + ": " + error);
-    return bytes;
-}
-
-// The picture of `kind` the brochure names, else the one drawn for it.
-std::string icon_picture(const ExportInput& in, const std::string& kind) {
-    std::string bytes, error;
-    const auto named = in.manifest.pictures.find(kind);
-    if (named != in.manifest.pictures.end()) {
-        if (!read_inside(in.dir, named->second, kMaxPictureBytes, bytes, error))
-            throw ui::Exception("picture '" + named->second + "': " + error);
-        return bytes;
-    }
-    if (in.drawn.empty()) throw ui::Exception("no " + kind + " picture was drawn");
-    return read_whole(in.drawn / (kind + ".png"), kMaxPictureBytes);
-}
-
 std::vector<std::string> icon_pictures(const ExportInput& in) {
-    return {icon_picture(in, "icon"), icon_picture(in, "icon_large")};
+    return {picture_of(in, "icon"), picture_of(in, "icon_large")};
 }
 
 // A name Windows takes for a file, a folder, a shortcut and a registry key,
@@ -149,20 +126,6 @@ void write_windows(const ExportInput& in, const fs::path& folder, const Windows&
     }
 }
 
-// Runs `argv` (no shell between) and waits for it; throws unless it exits 0.
-void run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        throw ui::Exception("cannot start " + argv[0] + " (the installer compiler, Debian's package nsis)");
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw ui::Exception(argv[0] + " failed");
-}
-
 // A path the installer script is given: it reads '$', quotes and '`' as its
 // own, so a path with them is refused rather than passed on.
 std::string nsis_path(const fs::path& path) {
@@ -212,11 +175,12 @@ void make_installer(const ExportInput& in, const fs::path& out, const std::strin
     const fs::path setup = work / (folder_name + "-setup.exe");
     // zlib, not the developers' build's lzma: 1 s of the machine's time per
     // installer instead of 7, inside export's few seconds for every target.
-    run({"makensis", "-V2", "-DCOMPRESSOR=zlib", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
+    run_program({"makensis", "-V2", "-DCOMPRESSOR=zlib", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
          "-DSOURCE=" + nsis_path(folder), "-DAPP=" + app, "-DPUBLISHER=" + publisher,
          "-DPROGRAM=" + program_name(in), "-DUNINSTALL_FILES=" + nsis_path(work / "uninstall-files.nsh"),
          "-DOUTFILE=" + nsis_path(setup), "-DICON=" + nsis_path(work / "icon.ico"),
-         script.string()});
+         script.string()},
+        "the installer compiler, Debian's package nsis");
     fs::rename(setup, out / (folder_name + "-setup.exe"));
 }
 
