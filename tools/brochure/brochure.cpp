@@ -17,6 +17,7 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include "brochure/pack.h"
 #include "ui/codec.h"
 #include "ui/exception.h"
 #include "tools/utf8.h"
@@ -100,43 +101,10 @@ bool read_limited(const std::filesystem::path& file, std::uintmax_t limit, std::
 }
 
 bool picture_size(std::string_view bytes, bool png, int& width, int& height) {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
-    auto be16 = [&](std::size_t i) { return (byte(i) << 8) | byte(i + 1); };
-    auto be32 = [&](std::size_t i) { return (be16(i) << 16) | be16(i + 2); };
-    if (png) {
-        // The signature, then IHDR first: length, name, width, height.
-        if (bytes.size() < 24 || bytes.substr(0, 8) != "\x89PNG\r\n\x1a\n" || bytes.substr(12, 4) != "IHDR") return false;
-        const std::uint32_t w = be32(16), h = be32(20);
-        if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
-        width = static_cast<int>(w);
-        height = static_cast<int>(h);
-        return true;
-    }
-    // JPEG: markers up to the first start of frame, which holds the size.
-    if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
-    std::size_t i = 2;
-    while (i + 1 < bytes.size()) {
-        if (byte(i) != 0xFF) return false;
-        const std::uint32_t marker = byte(i + 1);
-        if (marker == 0xFF) {  // fill byte
-            ++i;
-            continue;
-        }
-        i += 2;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-        if (marker == 0xD9 || marker == 0xDA || i + 2 > bytes.size()) return false;  // no frame before the data
-        const std::uint32_t length = be16(i);
-        if (length < 2) return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (length < 7 || i + 7 > bytes.size()) return false;
-            height = static_cast<int>(be16(i + 3));
-            width = static_cast<int>(be16(i + 5));
-            return width > 0 && height > 0;
-        }
-        i += length;
-    }
-    return false;
+    // The pack's reader holds pictures to the same sizes, so both read them
+    // the same way.
+    return pack::picture_header_size({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, png, width,
+                                     height);
 }
 
 bool plain_name(std::string_view name, bool folders) {
