@@ -176,10 +176,17 @@ std::vector<FontFile> candidates(FcConfig* config, FcFontSet* own, const char* f
 // faces, and every later process then believes it (as root, for every
 // program on the machine). So when a face the window needs is missing, the
 // folders are read again from the files themselves before giving up, and
-// caches that say a folder is empty when it is not are removed.
+// caches that hold less than their folder does are removed. (A starved read
+// may also write a folder's cache that lists some of its folders and not
+// others: every face below the missing ones is then lost to fontconfig.)
+struct FolderRead {
+    std::string folder;
+    int faces = 0;    // found in the folder itself
+    int folders = 0;  // directly below it
+};
 struct FontFolders {
-    std::vector<std::string> folders;  // every folder read, below the roots too
-    FcFontSet* faces = nullptr;        // what the files themselves hold
+    std::vector<FolderRead> folders;  // every folder read, below the roots too
+    FcFontSet* faces = nullptr;       // what the files themselves hold
     FontFolders() = default;
     FontFolders(const FontFolders&) = delete;
     FontFolders& operator=(const FontFolders&) = delete;
@@ -206,36 +213,36 @@ void read_without_cache(FcConfig* config, const char* extra, FontFolders& out) {
         const std::string folder = to_read.back();
         to_read.pop_back();
         if (!seen.insert(folder).second) continue;
-        out.folders.push_back(folder);
         FcStrSet* below = FcStrSetCreate();
         if (!below) continue;
+        FolderRead read{folder};
+        const int faces_before = out.faces->nfont;
         FcDirScan(out.faces, below, nullptr, nullptr, reinterpret_cast<const FcChar8*>(folder.c_str()), FcTrue);
+        read.faces = out.faces->nfont - faces_before;
         if (FcStrList* list = FcStrListCreate(below)) {
-            while (FcChar8* sub = FcStrListNext(list)) to_read.emplace_back(reinterpret_cast<const char*>(sub));
+            while (FcChar8* sub = FcStrListNext(list)) {
+                to_read.emplace_back(reinterpret_cast<const char*>(sub));
+                ++read.folders;
+            }
             FcStrListDone(list);
         }
+        out.folders.push_back(read);
         FcStrSetDestroy(below);
     }
 }
 
-// Whether the folder has any entry at all.
-bool has_entries(const std::string& folder) {
-    std::error_code error;
-    return !std::filesystem::is_empty(folder, error) && !error;
-}
-
-// Removes each cache that says its folder holds neither faces nor folders
-// while the folder has something in it: a read that failed wrote it, and
-// fontconfig would trust it. A cache that cannot be removed (another user's)
-// stays; this process has read past it anyway.
-void remove_empty_caches(FcConfig* config, const std::vector<std::string>& folders) {
-    for (const std::string& folder : folders) {
-        const auto* dir = reinterpret_cast<const FcChar8*>(folder.c_str());
+// Removes each cache that holds fewer faces or folders than its folder
+// does: a read that failed wrote it, and fontconfig would trust it. A cache
+// that cannot be removed (another user's) stays; this process has read past
+// it anyway.
+void remove_stale_caches(FcConfig* config, const std::vector<FolderRead>& folders) {
+    for (const FolderRead& read : folders) {
+        const auto* dir = reinterpret_cast<const FcChar8*>(read.folder.c_str());
         FcCache* cache = FcDirCacheLoad(dir, config, nullptr);
         if (!cache) continue;
-        const bool empty = FcCacheNumFont(cache) == 0 && FcCacheNumSubdir(cache) == 0;
+        const bool stale = FcCacheNumFont(cache) < read.faces || FcCacheNumSubdir(cache) < read.folders;
         FcDirCacheUnload(cache);
-        if (empty && has_entries(folder)) FcDirCacheUnlink(dir, config);
+        if (stale) FcDirCacheUnlink(dir, config);
     }
 }
 
@@ -284,7 +291,7 @@ FontFile find_font_file(const std::string& name, int pixel_size, const std::func
     FontFolders read;
     read_without_cache(config, known->package_folder, read);
     const bool found_anew = read.faces && first_usable(found, read.faces);
-    remove_empty_caches(config, read.folders);
+    remove_stale_caches(config, read.folders);
     if (found_anew) return found;
 
     if (short_of_memory()) throw Exception(without_memory("font '" + name + "' could not be looked for"));
