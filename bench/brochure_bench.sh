@@ -5,6 +5,7 @@
 #   preview --watch, from a save to the pictures    <= 200 ms
 #   the check of a 256 KB page of "*a"              <= 1 s
 #   rebuilding the program after one edited line    <= 20 s (2 cores)
+#   export of every native target, installers included  <= 5 s (2 cores)
 #
 #   bash bench/brochure_bench.sh <build dir> [runs] [--no-rebuild]
 #
@@ -92,6 +93,31 @@ echo "  $(stats <"$work/stars-times")"
 # The check fails (the page is too wide), and time says so on a line of its own.
 echo "  processor time: $(grep -E '^[0-9]' "$work/stars-cpu" | awk '{ print int(($1 + $2) * 1000) }' | stats)"
 judge "pathological page, median" "$(sort -n "$work/stars-times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 1000
+
+echo "== export of brochures/kelvora-party-3 to every native target"
+echo "   (linux-x64 and its .tar.gz, linux-deb, windows-x64 and windows-x86 with their installers)"
+if [ ! -f "$build/bin/windows-x64/infofile-player.exe" ] || [ ! -f "$build/bin/windows-x86/infofile-player.exe" ]; then
+    echo "  not measured: no Windows players beside the tool (bash scripts/build-windows.sh makes them)"
+else
+    # At least five runs, each into a folder of its own (a first export,
+    # not a replacement), the machine's load average taken before each.
+    export_runs=$((runs / 4 + 1))
+    ((export_runs >= 5)) || export_runs=5
+    for i in $(seq "$export_runs"); do
+        cut -d' ' -f1 /proc/loadavg >>"$work/export-load"
+        t0=$(now_ms)
+        /usr/bin/time -f '%U %S' -a -o "$work/export-cpu" "$tool" export "$repo/brochures/kelvora-party-3" \
+            --out "$work/export-$i" --targets linux-x64,linux-deb,windows-x64,windows-x86 >/dev/null
+        echo $(($(now_ms) - t0)) >>"$work/export-times"
+        rm -rf "$work/export-$i"
+    done
+    echo "  $(stats <"$work/export-times")"
+    # The processor time of the tool and every program it started (tar,
+    # gzip, dpkg-deb, makensis): what the export costs, whatever the load.
+    echo "  processor time: $(awk '{ print int(($1 + $2) * 1000) }' "$work/export-cpu" | stats)"
+    echo "  load average before the runs: $(sort -n "$work/export-load" | tr '\n' ' ')"
+    judge "export, median" "$(sort -n "$work/export-times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" 5000
+fi
 
 [ "${3:-}" = --no-rebuild ] && exit 0
 echo "== rebuild after one edited line (brochures/faro-pixel-2027, -j2)"

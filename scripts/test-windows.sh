@@ -8,6 +8,8 @@
 # On a machine whose kernel refuses 32-bit programs, the 32-bit build, its
 # installer and its notices are still made and checked as files, but not
 # run: the run says so in one line, and CTest lists what it did not run.
+# Then the organizers' kit (scripts/build-kit.sh) is built from those
+# players and used as an organizer would (tests/kit/organizer.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -88,6 +90,11 @@ run_ctest build-windows/win32 32-bit ctest.log
 # players above (out/windows/players) and run in the same Wine prefix.
 # Its log is its own: build/ctest.log is the Linux run's.
 run_ctest build "export" ctest-windows-export.log -R '^pack\.export_windows$'
+# The organizers' kit, built from the players above, installed and used
+# as docs/BROCHURE.md tells an organizer to (tests/kit/organizer.sh).
+echo "== The organizers' kit"
+bash scripts/build-kit.sh --windows-built || { echo "the kit was not built" >&2; status=1; }
+run_ctest build "kit" ctest-kit.log -R '^kit\.'
 
 summary() { grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
 if [ -s "$INFOFILE_WINE_NOTES" ]; then
@@ -96,5 +103,5 @@ if [ -s "$INFOFILE_WINE_NOTES" ]; then
 fi
 note=
 [ $runs32 = ON ] || note=" (read, not run: $refusal)"
-echo "Windows 64-bit: $(summary build-windows/win64/ctest.log); 32-bit: $(summary build-windows/win32/ctest.log)$note; export: $(summary build/ctest-windows-export.log)"
+echo "Windows 64-bit: $(summary build-windows/win64/ctest.log); 32-bit: $(summary build-windows/win32/ctest.log)$note; export: $(summary build/ctest-windows-export.log); kit: $(summary build/ctest-kit.log)"
 exit $status

@@ -21,7 +21,8 @@ brochure=-DINFOFILE_BROCHURE=$PWD/brochures/kelvora-party-3
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=ON "$brochure" >/dev/null
 cmake --build build -j"$jobs"
 set +e  # a failing test must not stop the sanitizer run
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee build/ctest.log
+# (The kit's test is scripts/test-windows.sh's: it needs the Windows players.)
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 600 -LE '^kit$') 2>&1 | tee build/ctest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 set -e
 

@@ -6,14 +6,30 @@
 # in a page's text opens its address as the logo's does, and the quit
 # button ends it with 0.
 #   click_through.sh <build dir built with -DINFOFILE_BROCHURE=...>
-build=$(realpath "${1:?usage: $0 <build dir>}")
-set -- "$build/bin/InfoFile"
-source "$(dirname "$0")/../e2e/lib.sh"
-
-tool=$build/bin/infofile-brochure
-brochure=$(sed -n 's/^INFOFILE_BROCHURE:PATH=//p' "$build/CMakeCache.txt")
-[ -x "$tool" ] && [ -n "$brochure" ] || fatal "$build has no brochure tool or names no brochure"
-"$tool" preview "$brochure" --drawn "$build/brochure/drawn" --out "$E2E_WORK/preview" >/dev/null ||
+# or, for a program made from a brochure elsewhere (a kit's export, started
+# by $EXPORTED_STARTER), with that brochure, the tool that made it and the
+# pictures the art tool drew for what the brochure leaves out:
+#   BROCHURE_DIR=<folder> BROCHURE_TOOL=<infofile-brochure> BROCHURE_DRAWN=<folder> \
+#       click_through.sh <folder of the program>
+if [ -n "${BROCHURE_DIR:-}" ]; then
+    set -- "$(realpath "${1:?usage: $0 <folder of the program>}")/InfoFile"
+    source "$(dirname "$0")/../e2e/lib.sh"
+    tool=${BROCHURE_TOOL:?}
+    brochure=$BROCHURE_DIR
+    drawn=(--drawn "${BROCHURE_DRAWN:?}")
+    form=$E2E_WORK/InfofileForm.json
+    "$tool" build "$brochure" "${drawn[@]}" --out "$form" >/dev/null || fatal "the tool cannot build $brochure's window"
+else
+    build=$(realpath "${1:?usage: $0 <build dir>}")
+    set -- "$build/bin/InfoFile"
+    source "$(dirname "$0")/../e2e/lib.sh"
+    tool=$build/bin/infofile-brochure
+    brochure=$(sed -n 's/^INFOFILE_BROCHURE:PATH=//p' "$build/CMakeCache.txt")
+    drawn=(--drawn "$build/brochure/drawn")
+    form=$build/brochure/InfofileForm.json
+fi
+[ -x "$tool" ] && [ -n "$brochure" ] || fatal "no brochure tool ($tool) or no brochure named"
+"$tool" preview "$brochure" "${drawn[@]}" --out "$E2E_WORK/preview" >/dev/null ||
     fatal "the preview of $brochure failed"
 
 # The title strip shows the brochure's own colour.
@@ -22,7 +38,7 @@ ACTIVE_STRIP=$strip
 
 # The first link in a page's text that shows without scrolling, as the
 # build put it into the program: its section, window position and address.
-link=$(python3 - "$build/brochure/InfofileForm.json" <<'PY'
+link=$(python3 - "$form" <<'PY'
 import json, sys
 pages = ["LocalizacionScrollBox", "QueTraerScrollBox", "ProgramaScrollBox", "ConcursosScrollBox"]
 def walk(c):

@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -564,15 +567,33 @@ int export_command(int argc, char** argv, int first, const ExportTools& tools) {
         if (!pack) return 1;
         in.pack = std::move(*pack);
         in.kit = own_folder();
-        for (const ExportTarget* target : native) {
-            const std::string name = in.manifest.id + "-" + target->name;
-            replace_folder(out / name, [&](const fs::path& part) {
-                fs::create_directory(part);
-                target->write(in, part);
-            });
-            if (target->finish) target->finish(in, out, name);
-            std::cout << "wrote " << (out / name).string() << std::endl;
+        // The targets share nothing but what they read: each runs in a
+        // thread of its own, so that the archiver, dpkg-deb and the two
+        // installer compilers they start keep both cores busy (every native
+        // target in a few seconds rather than one after another).
+        std::mutex told;
+        std::vector<std::future<void>> running;
+        for (const ExportTarget* target : native)
+            running.push_back(std::async(std::launch::async, [&, target] {
+                const std::string name = in.manifest.id + "-" + target->name;
+                replace_folder(out / name, [&](const fs::path& part) {
+                    fs::create_directory(part);
+                    target->write(in, part);
+                });
+                if (target->finish) target->finish(in, out, name);
+                std::lock_guard lock(told);
+                std::cout << "wrote " << (out / name).string() << std::endl;
+            }));
+        // Each target ends, whole or removed, before the first failure is told.
+        std::exception_ptr failed;
+        for (auto& r : running) {
+            try {
+                r.get();
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
         }
+        if (failed) std::rethrow_exception(failed);
     }
     for (const Target* t : chosen) {
         const fs::path folder = out / (e.built.manifest.id + t->folder_suffix);
