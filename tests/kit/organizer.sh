@@ -11,7 +11,7 @@
 #     with 0; the .deb's name, version and command; both .exe's version
 #     strings, icon and pack read back against the manifest, and their
 #     installers there; the web folder's page, data, music and first picture;
-#   - the package removed, and the machine's packages as they were before;
+#   - the package removed, with whatever apt-get brought in for it;
 #   - the .tar.gz unpacked elsewhere exports Linux and Windows 64-bit from
 #     its own folder, the same files, to the byte, as the package's kit.
 #   organizer.sh <kit folder (out/kit)> <build dir (its make_art draws the icons read back)>
@@ -48,14 +48,14 @@ check() { # what command...
 }
 installed() { dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 ~ /^.i/ { print $2 }' | sort; }
 installed >"$work/before"
-apt() { DEBIAN_FRONTEND=noninteractive flock /tmp/apt.lock apt-get -y -qq "$@" >>"$work/apt.log" 2>&1; }
-# The kit out, and whatever came with it: the packages as they were.
+apt() {
+    DEBIAN_FRONTEND=noninteractive flock /tmp/apt.lock apt-get -y -qq -o DPkg::Lock::Timeout=600 "$@" \
+        >>"$work/apt.log" 2>&1 || { cat "$work/apt.log"; return 1; }
+}
+# The kit out, and whatever came in with it.
+came=infofile-kit
 restore() {
-    apt purge infofile-kit
-    installed >"$work/after"
-    local extra
-    extra=$(comm -13 "$work/before" "$work/after")
-    [ -z "$extra" ] || apt purge $extra
+    apt purge $came >/dev/null 2>&1 || true
 }
 trap 'restore; rm -rf "$work"' EXIT
 
@@ -67,11 +67,15 @@ mkdir -p "$path"
 for program in sh bash mkdir cp sed cat ls rm mv tar gzip dpkg-deb makensis infofile-brochure; do
     ln -s "/usr/bin/$program" "$path/$program"
 done
-forbidden='^(cc|c\+\+|gcc|g\+\+|cpp|clang|clang\+\+|ld|ld\.[a-z]+|lld|collect2|cc1|cc1plus|as|cmake|ctest|cpack|make|ninja|wine|wine64|wineserver|wine-preloader|wine64-preloader|windres|[a-z0-9_]+-w64-mingw32-.*)(-[0-9.]+)?$'
+# Any compiler, assembler, linker, build tool or Wine, under any target's prefix or version.
+forbidden='^([a-z0-9_.+]+-)*(cc|c\+\+|gcc|g\+\+|cpp|clang|clang\+\+|ld|ld\.[a-z]+|lld|collect2|cc1|cc1plus|as|windres|cmake|ctest|cpack|make|ninja|wine|wine64|wineserver|wine-preloader|wine64-preloader)(-[0-9.]+|-posix|-win32)*$'
 started() { sed -n 's/.*execve("\([^"]*\)".*= 0$/\1/p' "$1" | xargs -n1 basename | sort -u | tr '\n' ' '; }
 none_forbidden() { ! tr ' ' '\n' <<<"$1" | grep -Eq "$forbidden"; }
 
 check "the kit's package installs, with its dependencies (apt-get install ./$(basename "$deb"))" apt install "$deb"
+installed >"$work/installed"
+came=$(comm -13 "$work/before" "$work/installed" | tr '\n' ' ')
+echo "installed: $came"
 check "its tool is on the PATH" test -x /usr/bin/infofile-brochure
 check "its copyright file is there" test -s /usr/share/doc/infofile-kit/copyright
 check "neither a compiler, a linker, CMake nor Wine is on the organizer's PATH" \
@@ -141,7 +145,9 @@ check "the Linux folder, its libraries and faces hidden, clicked through against
 restore
 check "the kit's package is removed" test ! -e /usr/lib/infofile-kit -a ! -e /usr/bin/infofile-brochure
 installed >"$work/after"
-check "the machine's packages are as they were" cmp -s "$work/before" "$work/after"
+# (Only what came in is looked at: other work on the machine may install too.)
+check "the kit and what came in with it are removed ($came)" \
+    eval '[ -z "$(printf "%s\n" $came | sort | comm -12 - "$work/after")" ]'
 
 # The archive, unpacked anywhere, exports from its own folder.
 mkdir "$work/unpacked"
