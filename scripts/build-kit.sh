@@ -52,7 +52,7 @@ done
 
 if [ $windows_built = no ]; then
   echo "== The Windows players"
-  bash scripts/build-windows.sh
+  INFOFILE_WINDOWS_TESTS=OFF bash scripts/build-windows.sh
 fi
 players=$repo/out/windows/players
 for target in windows-x64 windows-x86; do

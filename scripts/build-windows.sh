@@ -14,7 +14,9 @@
 # default /var/cache/infofile-windows, or ~/.cache/infofile-windows for a
 # user other than root), keyed by their Debian source versions
 # and a hash of their recipe, so later runs only build the program.
-# Set INFOFILE_WINDOWS_ONLY_DEPS=1 to stop after the libraries.
+# Set INFOFILE_WINDOWS_ONLY_DEPS=1 to stop after the libraries, and
+# INFOFILE_WINDOWS_TESTS=OFF to build the programs without their tests (the
+# kit, scripts/build-kit.sh, needs only the players).
 set -euo pipefail
 brochure=
 for arg in "$@"; do
@@ -132,7 +134,7 @@ for arch in x86_64 i686; do
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/windows-toolchain.cmake" \
     -DINFOFILE_WINDOWS_ARCH=$arch -DINFOFILE_WINDOWS_PREFIX="$libs/$arch" \
-    -DINFOFILE_TESTS=ON -DINFOFILE_BENCH=OFF -DINFOFILE_BROCHURE="$brochure" \
+    -DINFOFILE_TESTS="${INFOFILE_WINDOWS_TESTS:-ON}" -DINFOFILE_BENCH=OFF -DINFOFILE_BROCHURE="$brochure" \
     -DINFOFILE_WINDOWS_FOLDER="$out/$folder" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" -j"$(nproc)"
