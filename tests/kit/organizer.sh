@@ -63,6 +63,7 @@ trap 'restore; rm -rf "$work"' EXIT
 # and file tools, and the programs export starts (tar, gzip, dpkg-deb,
 # makensis). The kit's tool is found on it where the package put it.
 path=$work/path
+strace=$(command -v strace)
 mkdir -p "$path"
 for program in sh bash mkdir cp sed cat ls rm mv tar gzip dpkg-deb makensis infofile-brochure; do
     ln -s "/usr/bin/$program" "$path/$program"
@@ -96,7 +97,7 @@ infofile-brochure check my-party
 infofile-brochure export my-party --out exported
 STEPS
 mkdir "$work/home"
-(cd "$work/home" && PATH=$path strace -f -qq -e trace=execve -e signal=none -o "$work/execve.log" \
+(cd "$work/home" && PATH=$path "$strace" -f -qq -e trace=execve -e signal=none -o "$work/execve.log" \
     bash "$work/organizer.sh" >"$work/organizer.log" 2>&1)
 rc=$?
 check "from an empty folder, checked and exported to every target (exit $rc: $(tail -n 1 "$work/organizer.log"))" test $rc = 0
@@ -154,7 +155,7 @@ mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 tool=$(ls -d "$work"/unpacked/infofile-kit-*/infofile-brochure)
 rm "$path/infofile-brochure"
-(cd "$work/home" && PATH=$path strace -f -qq -e trace=execve -e signal=none -o "$work/execve-archive.log" \
+(cd "$work/home" && PATH=$path "$strace" -f -qq -e trace=execve -e signal=none -o "$work/execve-archive.log" \
     "$tool" export my-party --out from-archive --targets linux-x64,windows-x64 >"$work/archive.log" 2>&1)
 rc=$?
 check "the unpacked archive's tool exports Linux and Windows 64-bit (exit $rc: $(tail -n 1 "$work/archive.log"))" test $rc = 0

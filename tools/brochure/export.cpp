@@ -525,6 +525,9 @@ int export_command(int argc, char** argv, int first, const ExportTools& tools) {
     }
     if (dir.empty()) usage("which brochure folder?");
     if (out.empty()) usage("export needs --out FOLDER");
+    // The programs export starts work elsewhere than here (makensis from its
+    // script's folder): they are given whole paths.
+    out = fs::absolute(out);
     // Without --targets, every target this build has.
     if (names.empty()) {
         for (const Target& t : kTargets) names.push_back(t.name);
