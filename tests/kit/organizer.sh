@@ -70,7 +70,8 @@ for program in sh bash mkdir cp sed cat ls rm mv tar gzip dpkg-deb makensis info
 done
 # Any compiler, assembler, linker, build tool or Wine, under any target's prefix or version.
 forbidden='^([a-z0-9_.+]+-)*(cc|c\+\+|gcc|g\+\+|cpp|clang|clang\+\+|ld|ld\.[a-z]+|lld|collect2|cc1|cc1plus|as|windres|cmake|ctest|cpack|make|ninja|wine|wine64|wineserver|wine-preloader|wine64-preloader)(-[0-9.]+|-posix|-win32)*$'
-started() { sed -n 's/.*execve("\([^"]*\)".*= 0$/\1/p' "$1" | xargs -n1 basename | sort -u | tr '\n' ' '; }
+# strace -ff writes a log per process: no line of one is split by another's.
+started() { cat "$1".* | sed -n 's/.*execve("\([^"]*\)".*= 0$/\1/p' | xargs -n1 basename | sort -u | tr '\n' ' '; }
 none_forbidden() { ! tr ' ' '\n' <<<"$1" | grep -Eq "$forbidden"; }
 
 check "the kit's package installs, with its dependencies (apt-get install ./$(basename "$deb"))" apt install "$deb"
@@ -97,14 +98,14 @@ infofile-brochure check my-party
 infofile-brochure export my-party --out exported
 STEPS
 mkdir "$work/home"
-(cd "$work/home" && PATH=$path "$strace" -f -qq -e trace=execve -e signal=none -o "$work/execve.log" \
+(cd "$work/home" && PATH=$path "$strace" -ff -qq -e trace=execve -e signal=none -o "$work/execve.log" \
     bash "$work/organizer.sh" >"$work/organizer.log" 2>&1)
 rc=$?
 check "from an empty folder, checked and exported to every target (exit $rc: $(tail -n 1 "$work/organizer.log"))" test $rc = 0
 programs=$(started "$work/execve.log")
 check "no compiler, linker, CMake or Wine was started (started: $programs)" none_forbidden "$programs"
 check "the export ran the package's tool and started the installer compiler" \
-    eval 'grep -q "execve(\"$path/infofile-brochure\"" "$work/execve.log" && [[ " $programs" == *" makensis "* ]]'
+    eval 'cat "$work/execve.log".* | grep -q "execve(\"$path/infofile-brochure\".*= 0$" && [[ " $programs" == *" makensis "* ]]'
 
 brochure=$work/home/my-party
 out=$work/home/exported
@@ -155,7 +156,7 @@ mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 tool=$(ls -d "$work"/unpacked/infofile-kit-*/infofile-brochure)
 rm "$path/infofile-brochure"
-(cd "$work/home" && PATH=$path "$strace" -f -qq -e trace=execve -e signal=none -o "$work/execve-archive.log" \
+(cd "$work/home" && PATH=$path "$strace" -ff -qq -e trace=execve -e signal=none -o "$work/execve-archive.log" \
     "$tool" export my-party --out from-archive --targets linux-x64,windows-x64 >"$work/archive.log" 2>&1)
 rc=$?
 check "the unpacked archive's tool exports Linux and Windows 64-bit (exit $rc: $(tail -n 1 "$work/archive.log"))" test $rc = 0

@@ -66,12 +66,14 @@ for case in "${BROCHURES[@]}"; do
     read -r brochure drawn <<<"$case"
     id=$(field "$brochure" id)
     out=$work/out-$id
-    PATH=$work/path "$strace" -f -qq -e trace=execve -e signal=none -o "$work/execve-$id.log" \
+    PATH=$work/path "$strace" -ff -qq -e trace=execve -e signal=none -o "$work/execve-$id.log" \
         "$tool" export "$brochure" --out "$out" --targets windows-x64,windows-x86 --drawn "$drawn" \
         >"$work/export-$id.log" 2>&1
     rc=$?
     check "$id: export succeeds ($(tail -n 1 "$work/export-$id.log"))" test $rc = 0
-    started=$(sed -n 's/.*execve("\([^"]*\)".*= 0$/\1/p' "$work/execve-$id.log" | xargs -n1 basename | sort -u | tr '\n' ' ')
+    # A log per process (-ff): the two installer compilers run at once, and
+    # one's line is never split by the other's.
+    started=$(cat "$work/execve-$id.log".* | sed -n 's/.*execve("\([^"]*\)".*= 0$/\1/p' | xargs -n1 basename | sort -u | tr '\n' ' ')
     check "$id: it starts only itself and makensis (started: $started)" test "$started" = "infofile-brochure makensis "
     check "$id: no half-written file or folder is left" test -z "$(find "$out" -name '*.part' -o -name '.*.part')"
     "$tool" pack "$brochure" --out "$work/$id.pack" --drawn "$drawn" >/dev/null
