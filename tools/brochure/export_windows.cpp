@@ -173,9 +173,10 @@ void make_installer(const ExportInput& in, const fs::path& out, const std::strin
                                                    ? in.manifest.name
                                                    : in.manifest.maintainer.substr(0, in.manifest.maintainer.find(" <")));
     const fs::path setup = work / (folder_name + "-setup.exe");
-    // zlib, not the developers' build's lzma: 1 s of the machine's time per
-    // installer instead of 7, inside export's few seconds for every target.
-    run_program({"makensis", "-V2", "-DCOMPRESSOR=zlib", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
+    // bzip2, not the developers' build's lzma: 0.6 s of the machine's time
+    // per installer instead of 7, inside export's few seconds for every
+    // target (zlib took 0.85 s for the same bytes, to a tenth of a percent).
+    run_program({"makensis", "-V2", "-DCOMPRESSOR=bzip2", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
          "-DSOURCE=" + nsis_path(folder), "-DAPP=" + app, "-DPUBLISHER=" + publisher,
          "-DPROGRAM=" + program_name(in), "-DUNINSTALL_FILES=" + nsis_path(work / "uninstall-files.nsh"),
          "-DOUTFILE=" + nsis_path(setup), "-DICON=" + nsis_path(work / "icon.ico"),
