@@ -73,17 +73,19 @@ kit=$stage/$name
 # (tools/brochure/export.cpp): the same layout in the package and the archive.
 install -m 0755 "$bin/infofile-brochure" "$kit/infofile-brochure"
 strip --strip-unneeded "$kit/infofile-brochure"
-# The Linux player as the build left it: export appends the pack to it, and
-# strips nothing (runtime-linux-x64/stripped/ has the package's copies).
+# The Linux player, stripped here: export appends the pack after it.
 install -m 0755 "$bin/infofile-player" "$kit/infofile-player"
 install -m 0644 "$bin/libfmod.so" "$kit/libfmod.so"
+strip --strip-unneeded "$kit/infofile-player" "$kit/libfmod.so"
 cp -rL "$bin/runtime-linux-x64" "$bin/web" "$kit/"
 cp -rL "$players/windows-x64" "$players/windows-x86" "$kit/"
 cp LICENSE "$kit/LICENSE"
 cp docs/BROCHURE.md "$kit/BROCHURE.md"
 cp -r brochures/faro-pixel-2027 "$kit/example"
-# Everything readable by all, nothing writable but by its owner.
+# Everything readable by all, nothing writable but by its owner; only the
+# Linux programs runnable (Windows' files and the web module are data here).
 chmod -R u+rwX,go+rX,go-w "$kit"
+find "$kit" -type f \( -name '*.dll' -o -name '*.exe' -o -name '*.wasm' -o -name '*.so' \) -exec chmod 0644 {} +
 
 # The package's dependencies: the libraries the tool links (as
 # dpkg-shlibdeps names them), the programs export starts beyond Debian's
@@ -128,6 +130,15 @@ ln -s ../lib/infofile-kit/infofile-brochure "$root/usr/bin/infofile-brochure"
 cp -a "$kit/example" "$share/example"
 cp -a "$kit/BROCHURE.md" "$doc/BROCHURE.md"
 gzip -9n "$doc/BROCHURE.md"
+cat >"$doc/changelog" <<EOF
+infofile-kit ($version) unstable; urgency=medium
+
+  * The organizers' kit: the brochure tool with the Linux, Windows and web
+    players it exports from.
+
+ -- The InfoFile developers <dev@infofile.invalid>  $(git log -1 --format=%aD 2>/dev/null || date -R)
+EOF
+gzip -9n "$doc/changelog"
 cat >"$doc/copyright" <<EOF
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: infofile-kit
