@@ -105,7 +105,7 @@ check "from an empty folder, checked and exported to every target (exit $rc: $(t
 programs=$(started "$work/execve.log")
 check "no compiler, linker, CMake or Wine was started (started: $programs)" none_forbidden "$programs"
 check "the export ran the package's tool and started the installer compiler" \
-    eval 'cat "$work/execve.log".* | grep -q "execve(\"$path/infofile-brochure\".*= 0$" && [[ " $programs" == *" makensis "* ]]'
+    eval 'grep -q "execve(\"$path/infofile-brochure\".*= 0$" "$work/execve.log".* && [[ " $programs" == *" makensis "* ]]'
 
 brochure=$work/home/my-party
 out=$work/home/exported
@@ -116,7 +116,7 @@ package=$out/$id-linux-deb/infofile-my-party_1.0.0_amd64.deb
 check "the Debian package is named after the brochure's package and version" \
     eval '[ "$(dpkg-deb -f "$package" Package Version | tr "\n" " ")" = "Package: infofile-my-party Version: 1.0.0 " ]'
 check "the Debian package installs the brochure's command" \
-    eval 'dpkg-deb -c "$package" | grep -q " ./usr/bin/infofile-my-party -> "'
+    eval '[[ "$(dpkg-deb -c "$package")" == *" ./usr/bin/infofile-my-party -> "* ]]'
 "$build/bin/make_art" --brochure "$brochure" "$work/drawn" >/dev/null
 infofile-brochure pack "$brochure" --out "$work/my-party.pack" >/dev/null
 for arch in x64 x86; do
