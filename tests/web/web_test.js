@@ -162,6 +162,9 @@ groups.pixels = () => {
   for (const [where, scale] of [['file', 1], ['server', 2]]) {
     test(`every page and screenful from ${where} at scale ${scale} is the preview's`, async () => {
       const w = await open({ url: where === 'file' ? fileUrl() : await serve(), scale });
+      // The first picture, shown before any script runs, is the window's first frame.
+      assert.equal(differing(PNG.sync.read(fs.readFileSync(path.join(exportDir, 'first.png'))), preview('0-start'), 1, 'first'), 0,
+                   'first.png is not the first frame');
       assert.equal(differing(await shot(w), preview('0-start'), scale, '0-start'), 0, '0-start');
       for (const state of previewStates()) {
         await reach(w, state);

@@ -109,8 +109,12 @@ void write_file(const fs::path& file, std::string_view data) {
     fs::rename(part, file);
 }
 
-// A picture as PNG, compressed hard: the page's first picture, which the
-// browser shows while the window's module starts.
+// The page's first picture, which the browser shows before anything else
+// of the page has run. Made to decode fast rather than to be smallest:
+// rows unfiltered (the window's drawn art has long runs that deflate finds
+// without them) and deflate told so. Measured in Chromium's trace, its
+// decoding took 8.5 ms of processor time against 10.6 ms with libpng's
+// chosen filters, for 7 % more bytes (docs/PERFORMANCE.md).
 std::string encode_png(const ui::Surface& surface) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -126,6 +130,9 @@ std::string encode_png(const ui::Surface& surface) {
         },
         nullptr);
     png_set_compression_level(png, 9);
+    png_set_compression_mem_level(png, 9);
+    png_set_compression_strategy(png, Z_FILTERED);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width()), static_cast<png_uint_32>(surface.height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

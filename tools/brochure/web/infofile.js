@@ -326,8 +326,8 @@
 
   // ------------------------------------------------------------ start
 
-  // The window's data and music are big scripts: loaded once the first
-  // picture is on the screen, so that nothing holds it up.
+  // The window's data and music are big scripts, loaded as this one is:
+  // after the first picture is on the screen (index.html).
   function load(src) {
     return new Promise((done, failed) => {
       const s = document.createElement('script');
@@ -340,10 +340,6 @@
 
   async function start() {
     place();
-    // The first picture on the screen before the work below holds the page up.
-    const first = document.getElementById('first');
-    if (!first.complete) await new Promise((r) => first.addEventListener('load', r, { once: true }));
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     await load('infofile-data.js');
     // The music as soon as it is in, if the visitor already asked for it.
     if (musicScript) load(musicScript).then(play, (e) => fail(e.message));
