@@ -423,6 +423,89 @@ groups.text = () => {
     await w.page.close();
   });
 
+  // The links a brochure's pages hold, as the brochure tool's check lets
+  // them be written: a bare address, or [words](address).
+  function pageLinks() {
+    const found = [];
+    manifest.sections.forEach((s, section) => {
+      if (!s.page.endsWith('.txt')) return;
+      const text = fs.readFileSync(path.join(brochureDir, s.page), 'utf8');
+      for (const m of text.matchAll(/\[([^\]]*)\]\((https?:\/\/[^)\s]+)\)|(https?:\/\/[^\s)]+?)(?=[.,;:!?)]?(\s|$))/g)) {
+        found.push({ section, name: m[1] !== undefined ? m[1].replace(/[*_]/g, '') : m[3], href: m[2] || m[3] });
+      }
+    });
+    return found;
+  }
+
+  test('each link of the pages is a real link over its words, and a click on the screen opens it in a new tab', async () => {
+    const want = pageLinks();
+    if (manifest.id === 'faro-pixel-2027') assert.equal(want.length, 2, 'the Faro example has two links in its pages');
+    const w = await open({ url: await serve() });
+    // In the accessibility tree: a link named by its words, to its address.
+    const cdp = await w.page.createCDPSession();
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const axLinks = [];
+    for (const n of nodes.filter((n) => n.role && n.role.value === 'link' && n.backendDOMNodeId)) {
+      const { object } = await cdp.send('DOM.resolveNode', { backendNodeId: n.backendDOMNodeId });
+      const { result } = await cdp.send('Runtime.callFunctionOn', { objectId: object.objectId, functionDeclaration: 'function () { return this.closest(".page") ? this.href : null; }', returnByValue: true });
+      if (result.value) axLinks.push({ name: n.name.value, href: result.value });
+    }
+    assert.deepEqual(axLinks, want.map(({ name, href }) => ({ name, href })));
+    for (const l of want) {
+      const a = await w.page.evaluate((section, href) => {
+        const a = [...document.querySelectorAll(`#page-${section} a`)].find((e) => e.getAttribute('href') === href);
+        return a && { target: a.target, rel: a.rel, w: Number(a.dataset.w) };
+      }, l.section, l.href);
+      assert.ok(a, 'no link to ' + l.href);
+      assert.equal(a.target, '_blank');
+      assert.match(a.rel, /\bnoopener\b/);
+      // Its page shown and, if the link lies below the frame, scrolled to it.
+      await click(w, ...sectionCentres[l.section]);
+      await away(w);
+      const where = () => w.page.evaluate((section, href) => {
+        const page = document.getElementById('page-' + section);
+        const a = [...page.querySelectorAll('a')].find((e) => e.getAttribute('href') === href);
+        const b = a.getBoundingClientRect(), p = page.getBoundingClientRect(), f = document.getElementById('face').getBoundingClientRect();
+        return { x: b.left - f.left, y: b.top - f.top, w: b.width, h: b.height, inside: b.top >= p.top && b.bottom <= p.bottom };
+      }, l.section, l.href);
+      for (let i = 0; i < 200 && !(await where()).inside; i++) await w.page.keyboard.press('ArrowDown');
+      const box = await where();
+      assert.ok(box.inside, 'the link to ' + l.href + ' never comes into its frame');
+      assert.ok(Math.abs(box.w - a.w) < 0.5, 'the link is not as wide as its words: ' + JSON.stringify(box));
+      // Over its pixels: the words are underlined in the window, so the
+      // row just below the link's box differs from the page around it.
+      const underlined = (s) => {
+        for (let y = Math.round(box.y) + 9; y < Math.round(box.y + box.h); y++) {
+          let dark = 0;
+          for (let x = Math.ceil(box.x); x < Math.floor(box.x + box.w); x++) if ((pixel(s, x, y) & 0xffffff) < 0x404040) dark++;
+          if (dark >= box.w - 2) return true;
+        }
+        return 'no dark line across the box';
+      };
+      await until(w, underlined, 'the link to ' + l.href + ' lies over its underlined words');
+      const opened = browser.waitForTarget((t) => t.url() === l.href, { timeout: 15000 });
+      await click(w, Math.round(box.x + box.w / 2), Math.round(box.y + box.h / 2));
+      const tab = await opened;
+      // Opened without a way back to the brochure's page (noopener).
+      const session = await browser.target().createCDPSession();
+      const { targetInfos } = await session.send('Target.getTargets');
+      const info = targetInfos.find((t) => t.url === l.href);
+      // Opened once: by the link, not again by the window behind it.
+      assert.equal(targetInfos.filter((t) => t.url === l.href).length, 1, 'the address opened more than once');
+      assert.equal(info.canAccessOpener, false, 'the new tab can reach the brochure\'s page');
+      await session.detach();
+      const p = await tab.page();
+      if (p) await p.close();
+    }
+    // Only the links of the page that shows are reached by Tab.
+    if (want.length) {
+      const focusable = await w.page.$$eval('.page a', (as) => as.map((a) => ({ page: a.closest('.page').id, tab: a.tabIndex, off: a.closest('.page').classList.contains('off') })));
+      for (const f of focusable) assert.equal(f.tab, f.off ? -1 : 0, JSON.stringify(f));
+    }
+    noOutsideRequests(w);
+    await w.page.close();
+  });
+
   test('the lines follow the page as it scrolls', async () => {
     const w = await open();
     const sc = await scrolling(w);

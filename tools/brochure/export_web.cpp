@@ -380,8 +380,16 @@ void write_web(const WebExportInput& e, const fs::path& folder) {
                 std::string cls = "run";
                 if (f.Style & ui::fsBold) cls += " b";
                 if (f.Style & ui::fsItalic) cls += " i";
-                layer << "<span class=\"" << cls << "\" style=\"left:" << l->Left() << "px\" data-w=\"" << width << "\">"
-                      << html_escape(l->Caption()) << "</span>";
+                // A link of the page is a real link over its words. The check
+                // lets only http and https addresses be links, and the window
+                // opens nothing else (PageLinkClick): neither does the page.
+                const std::string& address = l->Hint();
+                const bool link = l->Cursor() == ui::TCursor::crHandPoint &&
+                                  (address.starts_with("http://") || address.starts_with("https://"));
+                const char* tag = link ? "a" : "span";
+                layer << "<" << tag << " class=\"" << cls << "\" style=\"left:" << l->Left() << "px\" data-w=\"" << width << "\"";
+                if (link) layer << " href=\"" << html_escape(address) << "\" target=\"_blank\" rel=\"noopener\"";
+                layer << ">" << html_escape(l->Caption()) << "</" << tag << ">";
             }
             layer << "</p>\n";
         }

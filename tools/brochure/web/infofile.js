@@ -15,7 +15,10 @@
   const mute = document.getElementById('mute');
   const pages = Array.from(face.querySelectorAll('.page'));
   const sections = Array.from(face.querySelectorAll('.section'));
-  const link = document.getElementById('link');
+  const pageLinks = pages.map((p) => Array.from(p.querySelectorAll('a')));
+  // A page's frame is moved only by the module (its lines follow it): a
+  // link focused below the frame must not scroll the frame itself.
+  for (const p of pages) p.addEventListener('scroll', () => { p.scrollTop = 0; p.scrollLeft = 0; });
 
   // The widget layer's input kinds (ui/platform.h, InputEvent::Kind), keys
   // (ui/types.h, keys) and modifier bits (TShiftState).
@@ -130,7 +133,12 @@
   const cursors = ['default', 'default', 'pointer'];
   function follow() {
     for (let i = 0; i < pages.length; i++) {
-      pages[i].classList.toggle('off', !module.web_page_visible(i));
+      const off = !module.web_page_visible(i);
+      if (off !== pages[i].classList.contains('off')) {
+        pages[i].classList.toggle('off', off);
+        // Tab reaches only the links of the page that shows.
+        for (const a of pageLinks[i]) a.tabIndex = off ? -1 : 0;
+      }
       pages[i].firstElementChild.style.transform = 'translateY(' + module.web_page_scroll(i) + 'px)';
     }
     face.style.cursor = cursors[module.web_cursor()] || 'default';
@@ -175,10 +183,12 @@
   const buttonOf = (b) => (b === 2 ? 1 : b === 1 ? 2 : 0);
 
   face.addEventListener('pointermove', (e) => send(Kind.MouseMove, ...where(e), 0, 0, 0, shiftOf(e)));
+  // The links (the logo's, and a page's over its words) open by themselves,
+  // as links do: the window is not told of the press, or it would open them too.
+  const onLink = (e) => e.target.closest && e.target.closest('a') !== null;
   face.addEventListener('pointerdown', (e) => {
     startMusic();
-    // The link opens by itself, as a link does.
-    if (e.target === link) return;
+    if (onLink(e)) return;
     const onText = e.target.classList && e.target.classList.contains('run');
     // A press on the window holds the pointer until release, as on the
     // desktop; on text it is left to the browser, which selects.
@@ -189,7 +199,7 @@
     send(Kind.MouseDown, ...where(e), buttonOf(e.button), 0, 0, shiftOf(e));
   });
   face.addEventListener('pointerup', (e) => {
-    if (e.target === link) return;
+    if (onLink(e)) return;
     send(Kind.MouseUp, ...where(e), buttonOf(e.button), 0, 0, shiftOf(e));
   });
   face.addEventListener('pointerleave', (e) => {
