@@ -562,10 +562,18 @@ groups.music = () => {
     assert.equal(await w.page.evaluate(() => window.infofileAudio.context), null);
     await click(w, 400, 300);
     await levelUntil((l) => l > 0.01, 'music after the first click');
-    // Looped by the audio graph, over exactly the song's length: no gap at the seam.
+    // Looped by the audio graph, over exactly the song's length: no gap at
+    // the seam; from and to the very frames the export found (the graph
+    // reads its loop points as time × rate: exactly those frames).
     assert.equal(await w.page.evaluate(() => window.infofileAudio.source.loop), true);
     assert.deepEqual(await w.page.evaluate(() => [window.infofileAudio.buffer.length, window.infofileAudio.buffer.sampleRate]),
                      [await w.page.evaluate(() => window.infofileMusicFrames), 44100]);
+    const loop = await w.page.evaluate(() => {
+      const s = window.infofileAudio.source, rate = s.buffer.sampleRate;
+      return { want: window.infofileMusicLoop, got: [s.loopStart * rate, s.loopEnd * rate] };
+    });
+    assert.deepEqual(loop.got, loop.want);
+    assert.ok(loop.want[0] < loop.want[1] && loop.want[1] <= await w.page.evaluate(() => window.infofileMusicFrames));
     await w.page.click('#mute');
     await levelUntil((l) => l === 0, 'silence once muted');
     assert.equal(await w.page.$eval('#mute', (m) => m.getAttribute('aria-pressed')), 'true');

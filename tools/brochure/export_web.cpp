@@ -2,10 +2,9 @@
 // program's own window code, built as a WebAssembly module (ui/web/), with
 // a text layer over its pixels and the music rendered into Ogg Vorbis.
 #include "tools/brochure/export_web.h"
+#include "tools/brochure/web_music.h"
 
-#include <libopenmpt/libopenmpt.h>
 #include <png.h>
-#include <vorbis/vorbisenc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -148,93 +147,6 @@ std::string encode_png(const ui::Surface& surface) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-// ---------------------------------------------------------------- music
-
-// The song once through, as the program's sound library plays it (the same
-// decoder and load options, at the program's 44,100 Hz, float stereo),
-// encoded as Ogg Vorbis: the page loops it from end to start.
-std::string render_music(const std::string& module_bytes, const std::string& what, std::size_t& rendered) {
-    static const openmpt_module_initial_ctl kLoadOptions[] = {{"load.skip_subsongs_init", "1"}, {nullptr, nullptr}};
-    openmpt_module* mod = openmpt_module_create_from_memory2(module_bytes.data(), module_bytes.size(), openmpt_log_func_silent,
-                                                             nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr,
-                                                             kLoadOptions);
-    if (!mod) throw ui::Exception(what + ": the music does not load");
-    openmpt_module_set_repeat_count(mod, 0);
-    constexpr int kRate = 44100;
-    // Ten minutes at most: a song that never ends is cut there.
-    constexpr std::size_t kMaxFrames = std::size_t(kRate) * 600;
-
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    // About 64 kbit/s: the loop stays well inside the page's two megabytes.
-    if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.0f) != 0) {
-        openmpt_module_destroy(mod);
-        throw ui::Exception("cannot start the music encoder");
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-    std::string out;
-    ogg_page og;
-    ogg_packet op;
-    auto flush_pages = [&](bool force) {
-        while (force ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
-            out.append(reinterpret_cast<const char*>(og.header), static_cast<std::size_t>(og.header_len));
-            out.append(reinterpret_cast<const char*>(og.body), static_cast<std::size_t>(og.body_len));
-        }
-    };
-    {
-        ogg_packet header, comments, codebooks;
-        vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-        ogg_stream_packetin(&os, &header);
-        ogg_stream_packetin(&os, &comments);
-        ogg_stream_packetin(&os, &codebooks);
-        flush_pages(true);
-    }
-    std::vector<float> buffer(4096 * 2);
-    std::size_t frames = 0;
-    for (;;) {
-        std::size_t got = 0;
-        if (frames < kMaxFrames)
-            got = openmpt_module_read_interleaved_float_stereo(mod, kRate, 4096, buffer.data());
-        if (got == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            frames += got;
-            float** in = vorbis_analysis_buffer(&vd, static_cast<int>(got));
-            for (std::size_t i = 0; i < got; ++i) {
-                in[0][i] = buffer[2 * i];
-                in[1][i] = buffer[2 * i + 1];
-            }
-            vorbis_analysis_wrote(&vd, static_cast<int>(got));
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                flush_pages(false);
-            }
-        }
-        if (got == 0) break;
-    }
-    flush_pages(true);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    openmpt_module_destroy(mod);
-    if (frames == 0) throw ui::Exception(what + ": the music renders nothing");
-    rendered = frames;
     return out;
 }
 
@@ -405,11 +317,12 @@ void write_web(const WebExportInput& e, const fs::path& folder) {
     if (!m.music.empty()) {
         std::string module_bytes, error;
         if (!read_inside(e.dir, m.music, 64u << 20, module_bytes, error)) throw ui::Exception(m.music + ": " + error);
-        std::size_t frames = 0;
-        const std::string ogg = render_music(module_bytes, m.music, frames);
-        // The length the song was rendered at: decoded, the loop must be
-        // exactly this long, or its seam has a gap.
-        music_js = "infofileMusicFrames=" + std::to_string(frames) + ";infofileMusic=\"" + base64(ogg) + "\";\n";
+        const WebSong song = render_web_song(module_bytes, m.music);
+        // The length the song was rendered at and its loop, in frames:
+        // decoded, the buffer must be exactly this long, or a seam is off.
+        music_js = "infofileMusicFrames=" + std::to_string(song.frames) + ";infofileMusicLoop=[" +
+                   std::to_string(song.loop_start) + "," + std::to_string(song.loop_end) + "];infofileMusic=\"" +
+                   base64(encode_web_song(song)) + "\";\n";
     }
 
     const ui::TRect window = ui::TRect::Bounds(0, 0, form.ClientWidth(), form.ClientHeight());

@@ -269,6 +269,17 @@
     play();
   }
 
+  // The time of a frame as the double that the audio graph turns back into
+  // exactly that frame (it multiplies by the rate): frame / rate alone can
+  // land a hair short, and a loop point off the frame is read between
+  // samples, smoothed.
+  const time = new Float64Array(1), timeBits = new BigInt64Array(time.buffer);
+  function atFrame(frame, rate) {
+    time[0] = frame / rate;
+    for (let i = 0; i < 8 && time[0] * rate !== frame; i++) timeBits[0] += time[0] * rate < frame ? 1n : -1n;
+    return time[0];
+  }
+
   async function play() {
     if (!audio.wanted || audio.source || !window.infofileMusic) return;
     if (!audio.buffer) {
@@ -276,10 +287,14 @@
       audio.buffer = await audio.context.decodeAudioData(encoded.buffer);
     }
     if (!audio.wanted || audio.source) return;
-    // Looped by the audio graph itself: no gap at the seam.
+    // Looped by the audio graph itself, no gap at the seam, from the frame
+    // where the program's player wraps back to the song's restart.
     audio.source = audio.context.createBufferSource();
     audio.source.buffer = audio.buffer;
     audio.source.loop = true;
+    const [loopStart, loopEnd] = window.infofileMusicLoop || [0, audio.buffer.length];
+    audio.source.loopStart = atFrame(loopStart, audio.buffer.sampleRate);
+    audio.source.loopEnd = atFrame(loopEnd, audio.buffer.sampleRate);
     audio.source.connect(audio.gain);
     audio.source.start();
   }
