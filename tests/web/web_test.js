@@ -179,8 +179,21 @@ groups.pixels = () => {
       await w.page.close();
     });
   }
-};
 
+  // At a device scale of 3 every pixel is a sharp 3 × 3 square: the start
+  // and a scrolled screenful, against the preview enlarged.
+  test('at scale 3 each pixel is a sharp square of the preview', async () => {
+    const w = await open({ scale: 3 });
+    assert.equal(differing(await shot(w), preview('0-start'), 3, '0-start'), 0, '0-start');
+    const state = previewStates().filter((s) => s.position > 0).concat(previewStates()).find(Boolean);
+    await reach(w, state);
+    const ref = preview(state.name);
+    await until(w, (s) => differing(s, ref, 3, state.name) === 0 || `${differing(s, ref, 3, state.name)} pixels differ`,
+                state.name + ' differs from the preview at scale 3');
+    noOutsideRequests(w);
+    await w.page.close();
+  });
+};
 
 // Regions of the window, [x0, y0, x1, y1), to compare or to watch.
 function sameIn(a, b, [x0, y0, x1, y1], except = null) {
@@ -290,6 +303,47 @@ groups.behaviour = () => {
     await stepUntil(w, key('PageUp'), top, 'Page Up reaches the top', 30);
     await stepUntil(w, key('End'), end, 'End reaches the end', 1);
     await stepUntil(w, key('Home'), top, 'Home reaches the top', 1);
+    noOutsideRequests(w);
+    await w.page.close();
+  });
+
+  // The wheel in each of the browser's units scrolls the lines the program
+  // scrolls for the same turn: a notch (100 pixels, three lines or a page)
+  // is three lines, and less than a notch adds up with the next.
+  test('the wheel in pixels, lines and pages scrolls the lines the program would', async () => {
+    const w = await open();
+    const sc = await scrolling(w);
+    const { top } = await ends(w, sc.section);
+    const downs = async (n) => {
+      await w.page.keyboard.press('Home');
+      for (let i = 0; i < n; i++) await w.page.keyboard.press('ArrowDown');
+      return shot(w);
+    };
+    const cases = [
+      { deltaMode: 0, deltas: [100], lines: 3 },
+      { deltaMode: 0, deltas: [50, 50], lines: 3 },
+      { deltaMode: 0, deltas: [40, 1], lines: 0, then: 1 },  // under a notch: nothing yet
+      { deltaMode: 1, deltas: [3], lines: 3 },
+      { deltaMode: 1, deltas: [1, 1, 1], lines: 3 },
+      { deltaMode: 1, deltas: [6], lines: 6 },
+      { deltaMode: 2, deltas: [1], lines: 3 },
+      { deltaMode: 2, deltas: [2], lines: 6 },
+      { deltaMode: 2, deltas: [2, -1], lines: 3 },
+    ];
+    for (const c of cases) {
+      const want = await downs(c.lines + (c.then || 0));
+      await w.page.keyboard.press('Home');
+      await until(w, (s) => sameIn(s, top, whole) || 'not at the top', 'Home before the wheel');
+      await w.page.evaluate((c, x, y) => {
+        for (const deltaY of c.deltas) {
+          document.elementFromPoint(x, y).dispatchEvent(new WheelEvent('wheel', { deltaY, deltaMode: c.deltaMode, clientX: x, clientY: y, bubbles: true, cancelable: true }));
+        }
+      }, c, w.box.x + 400, w.box.y + 300);
+      // A turn under a notch leaves the page where it was: the key after it
+      // then moves it by its one line alone.
+      for (let i = 0; i < (c.then || 0); i++) await w.page.keyboard.press('ArrowDown');
+      await until(w, (s) => sameIn(s, want, whole) || 'not there', `the wheel ${JSON.stringify(c)} scrolls ${c.lines} lines`);
+    }
     noOutsideRequests(w);
     await w.page.close();
   });
@@ -521,15 +575,15 @@ groups.text = () => {
     await w.page.close();
   });
 
-  test('Tab reaches the four section buttons in order, and Enter shows each page', async () => {
+  for (const key of ['Enter', 'Space']) test(`Tab reaches the four section buttons in order, and ${key} shows each page`, async () => {
     const w = await open();
     for (let i = 0; i < 4; i++) {
       await w.page.keyboard.press('Tab');
       assert.equal(await w.page.evaluate(() => document.activeElement.id), 'section-' + i);
-      await w.page.keyboard.press('Enter');
+      await w.page.keyboard.press(key);
       // The page that shows is the section's (the button itself stays lit).
       const ref = preview((i + 1) + '-page');
-      await until(w, (s) => sameIn(s, ref, [152, 40, W, 560]) || 'not shown', 'Enter on button ' + i + ' shows its page');
+      await until(w, (s) => sameIn(s, ref, [152, 40, W, 560]) || 'not shown', key + ' on button ' + i + ' shows its page');
     }
     await w.page.keyboard.press('Tab');
     assert.equal(await w.page.evaluate(() => document.activeElement.id), 'link');

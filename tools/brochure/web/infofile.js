@@ -212,11 +212,24 @@
     send(Kind.PointerLeft);
   });
   face.addEventListener('contextmenu', (e) => { if (!e.target.classList.contains('run')) e.preventDefault(); });
+  // The window scrolls by the wheel's notches, three lines each (ui/flat.cpp),
+  // as SDL reports them to the program whatever the system's setting. The
+  // browser gives pixels, lines or pages: a notch is 100 pixels (Chromium's
+  // and Windows' notch), three lines (Firefox's notch in lines) or a page
+  // (a system set to scroll a screen a notch, still one notch to SDL).
+  // What is less than a notch is kept for the next turn of the wheel, so a
+  // touchpad's small steps add up rather than each scrolling three lines.
+  const perNotch = [100, 3, 1];
+  let wheelRest = 0;
   face.addEventListener('wheel', (e) => {
     e.preventDefault();
-    const unit = e.deltaMode === 1 ? 3 : e.deltaMode === 2 ? 1 / 10 : 100;
-    const notches = Math.max(1, Math.round(Math.abs(e.deltaY) / unit));
-    if (e.deltaY !== 0) send(Kind.Wheel, ...where(e), 0, e.deltaY < 0 ? notches : -notches, 0, shiftOf(e));
+    if (e.deltaY === 0) return;
+    const turn = -e.deltaY / (perNotch[e.deltaMode] || 100);
+    if (Math.sign(turn) !== Math.sign(wheelRest)) wheelRest = 0;
+    wheelRest += turn;
+    const notches = Math.trunc(wheelRest + Math.sign(wheelRest) * 1e-9);
+    wheelRest -= notches;
+    if (notches !== 0) send(Kind.Wheel, ...where(e), 0, notches, 0, shiftOf(e));
   }, { passive: false });
 
   window.addEventListener('keydown', (e) => {
