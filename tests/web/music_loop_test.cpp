@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ struct Case {
     const char* name;
     bool ringing;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class WebMusicLoop : public ::testing::TestWithParam<Case> {};
 
