@@ -505,6 +505,17 @@ groups.text = () => {
       if (result.value) axLinks.push({ name: n.name.value, href: result.value });
     }
     assert.deepEqual(axLinks, want.map(({ name, href }) => ({ name, href })));
+    // Every request of every tab from here on passes through the test: the
+    // machine's own go on, any other is stopped and noted (the browser
+    // could not resolve its host anyway).
+    const intercept = { session: await browser.target().createCDPSession(), stopped: [] };
+    intercept.session.on('Fetch.requestPaused', (e) => {
+      const local = /^(file:|data:|http:\/\/127\.0\.0\.1[:/])/.test(e.request.url);
+      if (!local) intercept.stopped.push(e.request.url);
+      intercept.session.send(local ? 'Fetch.continueRequest' : 'Fetch.failRequest',
+                             local ? { requestId: e.requestId } : { requestId: e.requestId, errorReason: 'BlockedByClient' }).catch(() => {});
+    });
+    await intercept.session.send('Fetch.enable', { patterns: [{ urlPattern: '*' }] });
     for (const l of want) {
       const a = await w.page.evaluate((section, href) => {
         const a = [...document.querySelectorAll(`#page-${section} a`)].find((e) => e.getAttribute('href') === href);
@@ -551,6 +562,10 @@ groups.text = () => {
       const p = await tab.page();
       if (p) await p.close();
     }
+    await intercept.session.send('Fetch.disable');
+    await intercept.session.detach();
+    // Each tab's request was stopped in the browser before it could leave.
+    assert.deepEqual(intercept.stopped, want.map((l) => l.href));
     // Only the links of the page that shows are reached by Tab.
     if (want.length) {
       const focusable = await w.page.$$eval('.page a', (as) => as.map((a) => ({ page: a.closest('.page').id, tab: a.tabIndex, off: a.closest('.page').classList.contains('off') })));
