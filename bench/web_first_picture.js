@@ -7,6 +7,30 @@ const puppeteer = require('puppeteer-core');
 
 const [folder, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg || 20);
+const traceRuns = Math.max(3, Math.min(10, Math.floor(runs / 2)));
+
+// A trace's events of the renderer that showed the page, summed in
+// processor time ('tdur') from the navigation's start to the first picture.
+function breakdown(events, shownMs) {
+  const threads = {};
+  for (const e of events) if (e.name === 'thread_name') threads[e.pid + ':' + e.tid] = e.args.name;
+  const start = events.find((e) => e.name === 'navigationStart' && e.args && e.args.data &&
+                                   /^http/.test(e.args.data.documentLoaderURL || ''));
+  if (!start) return {};
+  const renderer = start.pid, t0 = start.ts, t1 = start.ts + shownMs * 1000;
+  const sum = (test) => events.filter((e) => e.ph === 'X' && e.tdur && e.pid === renderer && e.ts >= t0 && e.ts <= t1 && test(e))
+    .reduce((t, e) => t + e.tdur / 1000, 0);
+  const main = (e) => threads[e.pid + ':' + e.tid] === 'CrRendererMain';
+  const task = (e) => e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask';
+  return {
+    'the main thread, all of it': sum((e) => main(e) && task(e)),
+    '  parsing the HTML': sum((e) => main(e) && e.name === 'ParseHTML'),
+    '  running scripts': sum((e) => main(e) && (e.name === 'EvaluateScript' || e.name === 'FunctionCall')),
+    '  style, layout, paint': sum((e) => main(e) && ['UpdateLayoutTree', 'Layout', 'PrePaint', 'Paint', 'Layerize'].includes(e.name)),
+    'decoding the picture': sum((e) => e.name === 'Decode Image'),
+    'rastering': sum((e) => e.name === 'RasterTask'),
+  };
+}
 
 (async () => {
   // The floor: a bare page holding nothing but the same picture.
@@ -57,6 +81,22 @@ const runs = Number(runsArg || 20);
     await new Promise((r) => setTimeout(r, 100));
     sizes.push(bytes);
   }
+  // Where the time goes, in processor time (which another program's load
+  // moves far less than the clock): a few more loads of each page under
+  // Chromium's trace, every event of the page's process summed from the
+  // request to the first picture, by what it was.
+  const traced = { page: {}, bare: {} };
+  for (let i = 0; i < traceRuns; i++) {
+    for (const [which, address] of [['page', url], ['bare', url.replace('index.html', 'bare.html')]]) {
+      await page.goto('about:blank');
+      await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', 'loading', 'toplevel'] });
+      await page.goto(address);
+      const shown = await page.evaluate(() => window.__firstPicture);
+      const events = JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents;
+      for (const [what, ms] of Object.entries(breakdown(events, shown))) (traced[which][what] = traced[which][what] || []).push(ms);
+      if (which === 'page') await page.waitForSelector('#face.ready');
+    }
+  }
   await browser.close();
   server.close();
   const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor((s.length - 1) / 2)]; };
@@ -66,5 +106,10 @@ const runs = Number(runsArg || 20);
   console.log(`  the same picture alone on a bare page: median ${median(floor).toFixed(0)} ms, slowest ${slowest(floor).toFixed(0)} ms`);
   console.log(`window module painting and answering: median ${median(ready).toFixed(0)} ms, slowest ${slowest(ready).toFixed(0)} ms`);
   const folderBytes = fs.readdirSync(folder).filter((n) => !n.startsWith('.')).reduce((t, n) => t + fs.statSync(path.join(folder, n)).size, 0);
+  console.log(`processor time from the request to the first picture, median of ${traceRuns} traced loads (page / bare page):`);
+  for (const what of Object.keys(traced.page)) {
+    const a = traced.page[what], b = traced.bare[what] || [0];
+    console.log(`  ${what.padEnd(44)} ${median(a).toFixed(1).padStart(6)} ms / ${median(b).toFixed(1).padStart(6)} ms`);
+  }
   console.log(`loaded: ${median(sizes)} bytes (folder ${folderBytes} bytes): ${met(median(sizes), 2000000)} (<= 2 MB)`);
 })();

@@ -162,6 +162,9 @@ groups.pixels = () => {
   for (const [where, scale] of [['file', 1], ['server', 2]]) {
     test(`every page and screenful from ${where} at scale ${scale} is the preview's`, async () => {
       const w = await open({ url: where === 'file' ? fileUrl() : await serve(), scale });
+      // The first picture, shown before any script runs, is the window's first frame.
+      assert.equal(differing(PNG.sync.read(fs.readFileSync(path.join(exportDir, 'first.png'))), preview('0-start'), 1, 'first'), 0,
+                   'first.png is not the first frame');
       assert.equal(differing(await shot(w), preview('0-start'), scale, '0-start'), 0, '0-start');
       for (const state of previewStates()) {
         await reach(w, state);
@@ -176,8 +179,21 @@ groups.pixels = () => {
       await w.page.close();
     });
   }
-};
 
+  // At a device scale of 3 every pixel is a sharp 3 × 3 square: the start
+  // and a scrolled screenful, against the preview enlarged.
+  test('at scale 3 each pixel is a sharp square of the preview', async () => {
+    const w = await open({ scale: 3 });
+    assert.equal(differing(await shot(w), preview('0-start'), 3, '0-start'), 0, '0-start');
+    const state = previewStates().filter((s) => s.position > 0).concat(previewStates()).find(Boolean);
+    await reach(w, state);
+    const ref = preview(state.name);
+    await until(w, (s) => differing(s, ref, 3, state.name) === 0 || `${differing(s, ref, 3, state.name)} pixels differ`,
+                state.name + ' differs from the preview at scale 3');
+    noOutsideRequests(w);
+    await w.page.close();
+  });
+};
 
 // Regions of the window, [x0, y0, x1, y1), to compare or to watch.
 function sameIn(a, b, [x0, y0, x1, y1], except = null) {
@@ -287,6 +303,47 @@ groups.behaviour = () => {
     await stepUntil(w, key('PageUp'), top, 'Page Up reaches the top', 30);
     await stepUntil(w, key('End'), end, 'End reaches the end', 1);
     await stepUntil(w, key('Home'), top, 'Home reaches the top', 1);
+    noOutsideRequests(w);
+    await w.page.close();
+  });
+
+  // The wheel in each of the browser's units scrolls the lines the program
+  // scrolls for the same turn: a notch (100 pixels, three lines or a page)
+  // is three lines, and less than a notch adds up with the next.
+  test('the wheel in pixels, lines and pages scrolls the lines the program would', async () => {
+    const w = await open();
+    const sc = await scrolling(w);
+    const { top } = await ends(w, sc.section);
+    const downs = async (n) => {
+      await w.page.keyboard.press('Home');
+      for (let i = 0; i < n; i++) await w.page.keyboard.press('ArrowDown');
+      return shot(w);
+    };
+    const cases = [
+      { deltaMode: 0, deltas: [100], lines: 3 },
+      { deltaMode: 0, deltas: [50, 50], lines: 3 },
+      { deltaMode: 0, deltas: [40, 1], lines: 0, then: 1 },  // under a notch: nothing yet
+      { deltaMode: 1, deltas: [3], lines: 3 },
+      { deltaMode: 1, deltas: [1, 1, 1], lines: 3 },
+      { deltaMode: 1, deltas: [6], lines: 6 },
+      { deltaMode: 2, deltas: [1], lines: 3 },
+      { deltaMode: 2, deltas: [2], lines: 6 },
+      { deltaMode: 2, deltas: [2, -1], lines: 3 },
+    ];
+    for (const c of cases) {
+      const want = await downs(c.lines + (c.then || 0));
+      await w.page.keyboard.press('Home');
+      await until(w, (s) => sameIn(s, top, whole) || 'not at the top', 'Home before the wheel');
+      await w.page.evaluate((c, x, y) => {
+        for (const deltaY of c.deltas) {
+          document.elementFromPoint(x, y).dispatchEvent(new WheelEvent('wheel', { deltaY, deltaMode: c.deltaMode, clientX: x, clientY: y, bubbles: true, cancelable: true }));
+        }
+      }, c, w.box.x + 400, w.box.y + 300);
+      // A turn under a notch leaves the page where it was: the key after it
+      // then moves it by its one line alone.
+      for (let i = 0; i < (c.then || 0); i++) await w.page.keyboard.press('ArrowDown');
+      await until(w, (s) => sameIn(s, want, whole) || 'not there', `the wheel ${JSON.stringify(c)} scrolls ${c.lines} lines`);
+    }
     noOutsideRequests(w);
     await w.page.close();
   });
@@ -420,6 +477,104 @@ groups.text = () => {
     await w.page.close();
   });
 
+  // The links a brochure's pages hold, as the brochure tool's check lets
+  // them be written: a bare address, or [words](address).
+  function pageLinks() {
+    const found = [];
+    manifest.sections.forEach((s, section) => {
+      if (!s.page.endsWith('.txt')) return;
+      const text = fs.readFileSync(path.join(brochureDir, s.page), 'utf8');
+      for (const m of text.matchAll(/\[([^\]]*)\]\((https?:\/\/[^)\s]+)\)|(https?:\/\/[^\s)]+?)(?=[.,;:!?)]?(\s|$))/g)) {
+        found.push({ section, name: m[1] !== undefined ? m[1].replace(/[*_]/g, '') : m[3], href: m[2] || m[3] });
+      }
+    });
+    return found;
+  }
+
+  test('each link of the pages is a real link over its words, and a click on the screen opens it in a new tab', async () => {
+    const want = pageLinks();
+    if (manifest.id === 'faro-pixel-2027') assert.equal(want.length, 2, 'the Faro example has two links in its pages');
+    const w = await open({ url: await serve() });
+    // In the accessibility tree: a link named by its words, to its address.
+    const cdp = await w.page.createCDPSession();
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const axLinks = [];
+    for (const n of nodes.filter((n) => n.role && n.role.value === 'link' && n.backendDOMNodeId)) {
+      const { object } = await cdp.send('DOM.resolveNode', { backendNodeId: n.backendDOMNodeId });
+      const { result } = await cdp.send('Runtime.callFunctionOn', { objectId: object.objectId, functionDeclaration: 'function () { return this.closest(".page") ? this.href : null; }', returnByValue: true });
+      if (result.value) axLinks.push({ name: n.name.value, href: result.value });
+    }
+    assert.deepEqual(axLinks, want.map(({ name, href }) => ({ name, href })));
+    // Every request of every tab from here on passes through the test: the
+    // machine's own go on, any other is stopped and noted (the browser
+    // could not resolve its host anyway).
+    const intercept = { session: await browser.target().createCDPSession(), stopped: [] };
+    intercept.session.on('Fetch.requestPaused', (e) => {
+      const local = /^(file:|data:|http:\/\/127\.0\.0\.1[:/])/.test(e.request.url);
+      if (!local) intercept.stopped.push(e.request.url);
+      intercept.session.send(local ? 'Fetch.continueRequest' : 'Fetch.failRequest',
+                             local ? { requestId: e.requestId } : { requestId: e.requestId, errorReason: 'BlockedByClient' }).catch(() => {});
+    });
+    await intercept.session.send('Fetch.enable', { patterns: [{ urlPattern: '*' }] });
+    for (const l of want) {
+      const a = await w.page.evaluate((section, href) => {
+        const a = [...document.querySelectorAll(`#page-${section} a`)].find((e) => e.getAttribute('href') === href);
+        return a && { target: a.target, rel: a.rel, w: Number(a.dataset.w) };
+      }, l.section, l.href);
+      assert.ok(a, 'no link to ' + l.href);
+      assert.equal(a.target, '_blank');
+      assert.match(a.rel, /\bnoopener\b/);
+      // Its page shown and, if the link lies below the frame, scrolled to it.
+      await click(w, ...sectionCentres[l.section]);
+      await away(w);
+      const where = () => w.page.evaluate((section, href) => {
+        const page = document.getElementById('page-' + section);
+        const a = [...page.querySelectorAll('a')].find((e) => e.getAttribute('href') === href);
+        const b = a.getBoundingClientRect(), p = page.getBoundingClientRect(), f = document.getElementById('face').getBoundingClientRect();
+        return { x: b.left - f.left, y: b.top - f.top, w: b.width, h: b.height, inside: b.top >= p.top && b.bottom <= p.bottom };
+      }, l.section, l.href);
+      for (let i = 0; i < 200 && !(await where()).inside; i++) await w.page.keyboard.press('ArrowDown');
+      const box = await where();
+      assert.ok(box.inside, 'the link to ' + l.href + ' never comes into its frame');
+      assert.ok(Math.abs(box.w - a.w) < 0.5, 'the link is not as wide as its words: ' + JSON.stringify(box));
+      // Over its pixels: the words are underlined in the window, so the
+      // row just below the link's box differs from the page around it.
+      const underlined = (s) => {
+        for (let y = Math.round(box.y) + 9; y < Math.round(box.y + box.h); y++) {
+          let dark = 0;
+          for (let x = Math.ceil(box.x); x < Math.floor(box.x + box.w); x++) if ((pixel(s, x, y) & 0xffffff) < 0x404040) dark++;
+          if (dark >= box.w - 2) return true;
+        }
+        return 'no dark line across the box';
+      };
+      await until(w, underlined, 'the link to ' + l.href + ' lies over its underlined words');
+      const opened = browser.waitForTarget((t) => t.url() === l.href, { timeout: 15000 });
+      await click(w, Math.round(box.x + box.w / 2), Math.round(box.y + box.h / 2));
+      const tab = await opened;
+      // Opened without a way back to the brochure's page (noopener).
+      const session = await browser.target().createCDPSession();
+      const { targetInfos } = await session.send('Target.getTargets');
+      const info = targetInfos.find((t) => t.url === l.href);
+      // Opened once: by the link, not again by the window behind it.
+      assert.equal(targetInfos.filter((t) => t.url === l.href).length, 1, 'the address opened more than once');
+      assert.equal(info.canAccessOpener, false, 'the new tab can reach the brochure\'s page');
+      await session.detach();
+      const p = await tab.page();
+      if (p) await p.close();
+    }
+    await intercept.session.send('Fetch.disable');
+    await intercept.session.detach();
+    // Each tab's request was stopped in the browser before it could leave.
+    assert.deepEqual(intercept.stopped, want.map((l) => l.href));
+    // Only the links of the page that shows are reached by Tab.
+    if (want.length) {
+      const focusable = await w.page.$$eval('.page a', (as) => as.map((a) => ({ page: a.closest('.page').id, tab: a.tabIndex, off: a.closest('.page').classList.contains('off') })));
+      for (const f of focusable) assert.equal(f.tab, f.off ? -1 : 0, JSON.stringify(f));
+    }
+    noOutsideRequests(w);
+    await w.page.close();
+  });
+
   test('the lines follow the page as it scrolls', async () => {
     const w = await open();
     const sc = await scrolling(w);
@@ -435,15 +590,15 @@ groups.text = () => {
     await w.page.close();
   });
 
-  test('Tab reaches the four section buttons in order, and Enter shows each page', async () => {
+  for (const key of ['Enter', 'Space']) test(`Tab reaches the four section buttons in order, and ${key} shows each page`, async () => {
     const w = await open();
     for (let i = 0; i < 4; i++) {
       await w.page.keyboard.press('Tab');
       assert.equal(await w.page.evaluate(() => document.activeElement.id), 'section-' + i);
-      await w.page.keyboard.press('Enter');
+      await w.page.keyboard.press(key);
       // The page that shows is the section's (the button itself stays lit).
       const ref = preview((i + 1) + '-page');
-      await until(w, (s) => sameIn(s, ref, [152, 40, W, 560]) || 'not shown', 'Enter on button ' + i + ' shows its page');
+      await until(w, (s) => sameIn(s, ref, [152, 40, W, 560]) || 'not shown', key + ' on button ' + i + ' shows its page');
     }
     await w.page.keyboard.press('Tab');
     assert.equal(await w.page.evaluate(() => document.activeElement.id), 'link');
@@ -476,10 +631,18 @@ groups.music = () => {
     assert.equal(await w.page.evaluate(() => window.infofileAudio.context), null);
     await click(w, 400, 300);
     await levelUntil((l) => l > 0.01, 'music after the first click');
-    // Looped by the audio graph, over exactly the song's length: no gap at the seam.
+    // Looped by the audio graph, over exactly the song's length: no gap at
+    // the seam; from and to the very frames the export found (the graph
+    // reads its loop points as time × rate: exactly those frames).
     assert.equal(await w.page.evaluate(() => window.infofileAudio.source.loop), true);
     assert.deepEqual(await w.page.evaluate(() => [window.infofileAudio.buffer.length, window.infofileAudio.buffer.sampleRate]),
                      [await w.page.evaluate(() => window.infofileMusicFrames), 44100]);
+    const loop = await w.page.evaluate(() => {
+      const s = window.infofileAudio.source, rate = s.buffer.sampleRate;
+      return { want: window.infofileMusicLoop, got: [s.loopStart * rate, s.loopEnd * rate] };
+    });
+    assert.deepEqual(loop.got, loop.want);
+    assert.ok(loop.want[0] < loop.want[1] && loop.want[1] <= await w.page.evaluate(() => window.infofileMusicFrames));
     await w.page.click('#mute');
     await levelUntil((l) => l === 0, 'silence once muted');
     assert.equal(await w.page.$eval('#mute', (m) => m.getAttribute('aria-pressed')), 'true');

@@ -15,7 +15,10 @@
   const mute = document.getElementById('mute');
   const pages = Array.from(face.querySelectorAll('.page'));
   const sections = Array.from(face.querySelectorAll('.section'));
-  const link = document.getElementById('link');
+  const pageLinks = pages.map((p) => Array.from(p.querySelectorAll('a')));
+  // A page's frame is moved only by the module (its lines follow it): a
+  // link focused below the frame must not scroll the frame itself.
+  for (const p of pages) p.addEventListener('scroll', () => { p.scrollTop = 0; p.scrollLeft = 0; });
 
   // The widget layer's input kinds (ui/platform.h, InputEvent::Kind), keys
   // (ui/types.h, keys) and modifier bits (TShiftState).
@@ -130,7 +133,12 @@
   const cursors = ['default', 'default', 'pointer'];
   function follow() {
     for (let i = 0; i < pages.length; i++) {
-      pages[i].classList.toggle('off', !module.web_page_visible(i));
+      const off = !module.web_page_visible(i);
+      if (off !== pages[i].classList.contains('off')) {
+        pages[i].classList.toggle('off', off);
+        // Tab reaches only the links of the page that shows.
+        for (const a of pageLinks[i]) a.tabIndex = off ? -1 : 0;
+      }
       pages[i].firstElementChild.style.transform = 'translateY(' + module.web_page_scroll(i) + 'px)';
     }
     face.style.cursor = cursors[module.web_cursor()] || 'default';
@@ -175,10 +183,12 @@
   const buttonOf = (b) => (b === 2 ? 1 : b === 1 ? 2 : 0);
 
   face.addEventListener('pointermove', (e) => send(Kind.MouseMove, ...where(e), 0, 0, 0, shiftOf(e)));
+  // The links (the logo's, and a page's over its words) open by themselves,
+  // as links do: the window is not told of the press, or it would open them too.
+  const onLink = (e) => e.target.closest && e.target.closest('a') !== null;
   face.addEventListener('pointerdown', (e) => {
     startMusic();
-    // The link opens by itself, as a link does.
-    if (e.target === link) return;
+    if (onLink(e)) return;
     const onText = e.target.classList && e.target.classList.contains('run');
     // A press on the window holds the pointer until release, as on the
     // desktop; on text it is left to the browser, which selects.
@@ -189,7 +199,7 @@
     send(Kind.MouseDown, ...where(e), buttonOf(e.button), 0, 0, shiftOf(e));
   });
   face.addEventListener('pointerup', (e) => {
-    if (e.target === link) return;
+    if (onLink(e)) return;
     send(Kind.MouseUp, ...where(e), buttonOf(e.button), 0, 0, shiftOf(e));
   });
   face.addEventListener('pointerleave', (e) => {
@@ -202,11 +212,24 @@
     send(Kind.PointerLeft);
   });
   face.addEventListener('contextmenu', (e) => { if (!e.target.classList.contains('run')) e.preventDefault(); });
+  // The window scrolls by the wheel's notches, three lines each (ui/flat.cpp),
+  // as SDL reports them to the program whatever the system's setting. The
+  // browser gives pixels, lines or pages: a notch is 100 pixels (Chromium's
+  // and Windows' notch), three lines (Firefox's notch in lines) or a page
+  // (a system set to scroll a screen a notch, still one notch to SDL).
+  // What is less than a notch is kept for the next turn of the wheel, so a
+  // touchpad's small steps add up rather than each scrolling three lines.
+  const perNotch = [100, 3, 1];
+  let wheelRest = 0;
   face.addEventListener('wheel', (e) => {
     e.preventDefault();
-    const unit = e.deltaMode === 1 ? 3 : e.deltaMode === 2 ? 1 / 10 : 100;
-    const notches = Math.max(1, Math.round(Math.abs(e.deltaY) / unit));
-    if (e.deltaY !== 0) send(Kind.Wheel, ...where(e), 0, e.deltaY < 0 ? notches : -notches, 0, shiftOf(e));
+    if (e.deltaY === 0) return;
+    const turn = -e.deltaY / (perNotch[e.deltaMode] || 100);
+    if (Math.sign(turn) !== Math.sign(wheelRest)) wheelRest = 0;
+    wheelRest += turn;
+    const notches = Math.trunc(wheelRest + Math.sign(wheelRest) * 1e-9);
+    wheelRest -= notches;
+    if (notches !== 0) send(Kind.Wheel, ...where(e), 0, notches, 0, shiftOf(e));
   }, { passive: false });
 
   window.addEventListener('keydown', (e) => {
@@ -259,6 +282,17 @@
     play();
   }
 
+  // The time of a frame as the double that the audio graph turns back into
+  // exactly that frame (it multiplies by the rate): frame / rate alone can
+  // land a hair short, and a loop point off the frame is read between
+  // samples, smoothed.
+  const time = new Float64Array(1), timeBits = new BigInt64Array(time.buffer);
+  function atFrame(frame, rate) {
+    time[0] = frame / rate;
+    for (let i = 0; i < 8 && time[0] * rate !== frame; i++) timeBits[0] += time[0] * rate < frame ? 1n : -1n;
+    return time[0];
+  }
+
   async function play() {
     if (!audio.wanted || audio.source || !window.infofileMusic) return;
     if (!audio.buffer) {
@@ -266,10 +300,14 @@
       audio.buffer = await audio.context.decodeAudioData(encoded.buffer);
     }
     if (!audio.wanted || audio.source) return;
-    // Looped by the audio graph itself: no gap at the seam.
+    // Looped by the audio graph itself, no gap at the seam, from the frame
+    // where the program's player wraps back to the song's restart.
     audio.source = audio.context.createBufferSource();
     audio.source.buffer = audio.buffer;
     audio.source.loop = true;
+    const [loopStart, loopEnd] = window.infofileMusicLoop || [0, audio.buffer.length];
+    audio.source.loopStart = atFrame(loopStart, audio.buffer.sampleRate);
+    audio.source.loopEnd = atFrame(loopEnd, audio.buffer.sampleRate);
     audio.source.connect(audio.gain);
     audio.source.start();
   }
@@ -326,8 +364,8 @@
 
   // ------------------------------------------------------------ start
 
-  // The window's data and music are big scripts: loaded once the first
-  // picture is on the screen, so that nothing holds it up.
+  // The window's data and music are big scripts, loaded as this one is:
+  // after the first picture is on the screen (index.html).
   function load(src) {
     return new Promise((done, failed) => {
       const s = document.createElement('script');
@@ -340,10 +378,6 @@
 
   async function start() {
     place();
-    // The first picture on the screen before the work below holds the page up.
-    const first = document.getElementById('first');
-    if (!first.complete) await new Promise((r) => first.addEventListener('load', r, { once: true }));
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     await load('infofile-data.js');
     // The music as soon as it is in, if the visitor already asked for it.
     if (musicScript) load(musicScript).then(play, (e) => fail(e.message));
