@@ -28,17 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Written whole under another name first, then renamed into place.
-void write_file(const fs::path& file, std::string_view data) {
-    const fs::path part = file.string() + ".part";
-    {
-        std::ofstream f(part, std::ios::binary | std::ios::trunc);
-        f.write(data.data(), static_cast<std::streamsize>(data.size()));
-        if (!f) throw ui::Exception("cannot write " + part.string());
-    }
-    fs::rename(part, file);
-}
-
 // ---------------------------------------------------------------- targets
 
 struct Target {
@@ -77,7 +66,7 @@ void replace_folder(const fs::path& folder, const std::function<void(const fs::p
     }
     fs::remove_all(folder);
     fs::rename(part, folder);
-    write_file(mark_of(folder), "written by infofile-brochure export\n");
+    write_whole(mark_of(folder), "written by infofile-brochure export\n");
 }
 
 // The kit: the folder this tool runs from, where the players and what they

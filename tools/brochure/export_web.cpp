@@ -2,6 +2,8 @@
 // program's own window code, built as a WebAssembly module (ui/web/), with
 // a text layer over its pixels and the music rendered into Ogg Vorbis.
 #include "tools/brochure/export_web.h"
+#include "tools/brochure/export_files.h"
+#include "tools/brochure/pack_command.h"
 #include "tools/brochure/web_music.h"
 
 #include <png.h>
@@ -91,23 +93,6 @@ std::string html_escape(std::string_view s) {
     return out;
 }
 
-std::string read_file(const fs::path& file, std::uintmax_t limit) {
-    std::string data, error;
-    if (!read_limited(file, limit, data, error)) throw ui::Exception(file.string() + ": " + error);
-    return data;
-}
-
-// Written whole under another name first, then renamed into place.
-void write_file(const fs::path& file, std::string_view data) {
-    const fs::path part = file.string() + ".part";
-    {
-        std::ofstream f(part, std::ios::binary | std::ios::trunc);
-        f.write(data.data(), static_cast<std::streamsize>(data.size()));
-        if (!f) throw ui::Exception("cannot write " + part.string());
-    }
-    fs::rename(part, file);
-}
-
 // The page's first picture, which the browser shows before anything else
 // of the page has run. Made to decode fast rather than to be smallest:
 // rows unfiltered (the window's drawn art has long runs that deflate finds
@@ -192,12 +177,12 @@ void write_web(const WebExportInput& e, const fs::path& folder) {
     if (module_file.empty() || !fs::is_regular_file(module_file, ec))
         throw ui::Exception("the web target needs the web module, " + module_file.string() +
                             ", which this build did not make (it needs clang-19 and wasi-libc: bash scripts/install-deps.sh)");
-    const std::string module = read_file(module_file, 64u << 20);
-    const std::string notices = read_file(module_file.parent_path() / "THIRD-PARTY-NOTICES.txt", 16u << 20);
+    const std::string module = read_whole(module_file, 64u << 20);
+    const std::string notices = read_whole(module_file.parent_path() / "THIRD-PARTY-NOTICES.txt", 16u << 20);
 
     // The window, built here exactly as the preview builds it.
     std::map<std::string, std::string> bytes;
-    for (const auto& [name, path] : b.pictures) bytes[name] = read_file(path, kMaxPictureBytes);
+    for (const auto& [name, path] : b.pictures) bytes[name] = read_whole(path, kMaxPictureBytes);
     bytes["quit.png"] = std::string(e.tools->embedded("quit.png"));
     const std::string resource = b.resource.dump();
     ui::AssetLookup lookup = [&bytes](std::string_view name, const unsigned char** data, std::size_t* size) {
@@ -243,7 +228,7 @@ void write_web(const WebExportInput& e, const fs::path& folder) {
         const std::string base = fs::path(file.path).filename().string();
         const int pixel_size = f.Height < 0 ? -f.Height : f.Height;
         faces += f.Name + "\t" + std::to_string(pixel_size) + "\t" + base + "\t" + std::to_string(file.index) + "\n";
-        if (packed_files.insert(base).second) add_entry(pack, count, "file:" + base, read_file(file.path, 64u << 20));
+        if (packed_files.insert(base).second) add_entry(pack, count, "file:" + base, read_whole(file.path, 64u << 20));
     }
     add_entry(pack, count, "faces", faces);
     std::string whole = "IFPK";
@@ -340,12 +325,12 @@ void write_web(const WebExportInput& e, const fs::path& folder) {
     replace("MUSIC", music_js.empty() ? "" : "infofile-music.js");
 
     fs::create_directories(folder);
-    write_file(folder / "index.html", html);
-    write_file(folder / "infofile.js", e.tools->embedded("infofile.js"));
-    write_file(folder / "infofile-data.js", data_js);
-    write_file(folder / "first.png", first_picture);
-    write_file(folder / "THIRD-PARTY-NOTICES.txt", notices);
-    if (!music_js.empty()) write_file(folder / "infofile-music.js", music_js);
+    write_whole(folder / "index.html", html);
+    write_whole(folder / "infofile.js", e.tools->embedded("infofile.js"));
+    write_whole(folder / "infofile-data.js", data_js);
+    write_whole(folder / "first.png", first_picture);
+    write_whole(folder / "THIRD-PARTY-NOTICES.txt", notices);
+    if (!music_js.empty()) write_whole(folder / "infofile-music.js", music_js);
     std::cout << "web: " << line_count << " text lines" << std::endl;
 }
 
