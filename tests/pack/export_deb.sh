@@ -45,9 +45,22 @@ tool=$build/bin/infofile-brochure
 set -- "$tool"
 source "$here/../e2e/lib.sh"
 installed=()
+# dpkg, waiting while another program on the machine holds its lock (apt
+# run by someone else, say) rather than failing at once: up to 5 minutes.
+dpkg_locked() {
+    local tries status
+    for ((tries = 0; tries < 1500; tries++)); do
+        dpkg "$@" >"$E2E_WORK/dpkg.last" 2>&1
+        status=$?
+        cat "$E2E_WORK/dpkg.last" >>"$E2E_WORK/dpkg.log"
+        ((status != 0)) && grep -q "lock" "$E2E_WORK/dpkg.last" || return $status
+        sleep 0.2
+    done
+    return $status
+}
 purge_ours() {
     local p
-    for p in "${installed[@]}"; do dpkg --purge "$p" >>"$E2E_WORK/dpkg.log" 2>&1; done
+    for p in "${installed[@]}"; do dpkg_locked --purge "$p"; done
     installed=()
 }
 trap 'purge_ours; e2e_cleanup' EXIT
@@ -159,6 +172,13 @@ PY
     check "$id: the manual page names the party" grep -qF "$(field_of "$b" name | sed 's/-/\\-/g')" <<<"$manual"
     check "$id: the copyright file is the brochure's" grep -qx "Files: usr/lib/\*/$p/$music" "$root/usr/share/doc/$p/copyright"
     check "$id: the copyright file gives its copyright" grep -qxF "Copyright: $(field_of "$b" copyright)" "$root/usr/share/doc/$p/copyright"
+    # The package's own checksums (dpkg makes up its own for a package that
+    # has none, which would hide their absence once installed): one line
+    # for each file, and each the file's.
+    dpkg-deb -I "$deb" md5sums >"$E2E_WORK/md5sums-$id" 2>/dev/null
+    check "$id: the package carries md5sums for each of its $(find "$root" -type f | wc -l) files ($(wc -l <"$E2E_WORK/md5sums-$id") listed)" \
+        test "$(find "$root" -type f | wc -l)" = "$(wc -l <"$E2E_WORK/md5sums-$id")"
+    check "$id: each checksum is its file's" eval '(cd "$root" && md5sum --quiet -c "$E2E_WORK/md5sums-$id")'
     check "$id: no template name is left unfilled" test -d "$root/usr/share" -a -z "$(grep -rl '@INFOFILE' "$root/usr/share")"
     # lintian takes a minute a package here: the second brochure's stands for both.
     if ((i == 1)) && command -v lintian >/dev/null; then
@@ -171,7 +191,7 @@ done
 ((E2E_FAILURES == 0)) || fatal "the packages are not right; not installing them"
 
 # Installed together: neither replaces a file of the other.
-dpkg -i "${debs[@]}" >"$E2E_WORK/dpkg.log" 2>&1
+dpkg_locked -i "${debs[@]}"
 rc=$?
 installed=("${packages[@]}")
 check "both packages install together (dpkg -i exit $rc)" test $rc = 0
@@ -221,9 +241,6 @@ check "the two windows' classes differ (${classes[*]})" test "${classes[0]}" != 
 # Each package's files as dpkg installed them, by the checksums it carries;
 # a file changed since is found.
 for p in "${packages[@]}"; do
-    listed=$(dpkg-query --control-show "$p" md5sums 2>/dev/null | wc -l)
-    files=$(dpkg -L "$p" | while read -r f; do [ -f "$f" ] && [ ! -L "$f" ] && echo "$f"; done | wc -l)
-    check "$p: its md5sums list each of its $files files (listed: $listed)" test "$listed" = "$files" -a "$files" -gt 0
     report=$(dpkg --verify "$p" 2>&1)
     check "$p: dpkg --verify finds every file as installed (${report:-nothing to say})" test $? = 0 -a -z "$report"
 done
@@ -233,7 +250,7 @@ check "dpkg --verify finds a changed file of ${packages[0]}" \
     eval 'dpkg --verify "${packages[0]}" | grep -q "^..5...... . $changed\$"'
 
 # The first removed: the second keeps every file and still starts.
-dpkg --purge "${packages[0]}" >>"$E2E_WORK/dpkg.log" 2>&1
+dpkg_locked --purge "${packages[0]}"
 check "${packages[0]} is purged" test $? = 0
 installed=("${packages[1]}")
 check "its command is gone" test ! -e "/usr/bin/${packages[0]}"

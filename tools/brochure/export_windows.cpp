@@ -175,10 +175,12 @@ void make_installer(const ExportInput& in, const fs::path& out, const std::strin
     const fs::path setup = work / (folder_name + "-setup.exe");
     // zlib, not the developers' build's lzma: 1 s of the machine's time per
     // installer instead of 7, inside export's few seconds for every target.
+    // Every path absolute: makensis reads a relative one from the script's
+    // folder (the kit's), not from where export was started.
     run_program({"makensis", "-V2", "-DCOMPRESSOR=zlib", "-DVERSION=" + in.manifest.version, "-DARCH=" + std::string(w.arch),
-         "-DSOURCE=" + nsis_path(folder), "-DAPP=" + app, "-DPUBLISHER=" + publisher,
-         "-DPROGRAM=" + program_name(in), "-DUNINSTALL_FILES=" + nsis_path(work / "uninstall-files.nsh"),
-         "-DOUTFILE=" + nsis_path(setup), "-DICON=" + nsis_path(work / "icon.ico"),
+         "-DSOURCE=" + nsis_path(fs::absolute(folder)), "-DAPP=" + app, "-DPUBLISHER=" + publisher,
+         "-DPROGRAM=" + program_name(in), "-DUNINSTALL_FILES=" + nsis_path(fs::absolute(work / "uninstall-files.nsh")),
+         "-DOUTFILE=" + nsis_path(fs::absolute(setup)), "-DICON=" + nsis_path(fs::absolute(work / "icon.ico")),
          script.string()},
         "the installer compiler, Debian's package nsis");
     fs::rename(setup, out / (folder_name + "-setup.exe"));
