@@ -1,5 +1,6 @@
 // InfoFile's entry point: sound first, then the window, then sound off again.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,7 +61,19 @@ int main(int argc, char** argv) {
     // to the one that turns them into the quit request.
     ui::quit::prepare();
     app::prepare_signals();
-    ui::sdl::prepare_display();
+    // The brochure, mapped for as long as the window may show it. Opened
+    // before any thread starts, since its id names the window's class, which
+    // goes into the environment; a brochure that cannot be read is told
+    // once the application can show it in its box (build_window below).
+    brochure::pack::PackFile pack_file;
+    const brochure::pack::Pack* pack = nullptr;
+    std::exception_ptr pack_fault;
+    try {
+        pack = &app::open_program_pack(pack_file);
+    } catch (...) {
+        pack_fault = std::current_exception();
+    }
+    ui::sdl::prepare_display(pack ? pack->names.id : std::string());
     // Reading the font configuration is the longest part of building the
     // window: it starts now, beside the rest of the building (or, without
     // a thread to spare, when the window is built).
@@ -73,8 +86,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<ui::TApplication> application;
     const std::string title = program_title(argv[0]);
 
-    // The brochure, mapped for as long as the window may show it.
-    brochure::pack::PackFile pack_file;
     std::string music;
 
     app::StartupHooks hooks;
@@ -85,10 +96,10 @@ int main(int argc, char** argv) {
         Application = application.get();
         // After the application, so a brochure that cannot be read is told
         // in its box as any other start-up error is.
-        const brochure::pack::Pack& pack = app::open_program_pack(pack_file);
-        infofile::use_pack(pack);
-        music = pack.names.music;
-        const brochure::pack::Entry& icon = pack.of(brochure::pack::Kind::Icon);
+        if (pack_fault) std::rethrow_exception(pack_fault);
+        infofile::use_pack(*pack);
+        music = pack->names.music;
+        const brochure::pack::Entry& icon = pack->of(brochure::pack::Kind::Icon);
         Application->SetIcon(ui::load_picture(icon.name, infofile::packed_lookup));
         Application->Initialize();
         Application->CreateForm(InfofileForm);

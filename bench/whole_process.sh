@@ -3,9 +3,11 @@
 # display with a window manager (Xvfb + openbox):
 #
 #  1. Launch to first painted pixel, in one run and alternating, for
-#     InfoFile, a bare SDL window (the floor any SDL program pays) and a
-#     plain Xlib window (what the display itself needs); medians, quartiles
-#     and the ratios between them.
+#     InfoFile, the same player with the same brochure compiled in rather
+#     than appended (what reading the pack from the program's end costs), a
+#     bare SDL window (the floor any SDL program pays) and a plain Xlib
+#     window (what the display itself needs); medians, quartiles and the
+#     ratios between them.
 #  2. CPU use over 10 s with the music playing, and with no music file
 #     (the window idle and silent: it should be 0.0 %).
 #  3. Peak PSS while every page is shown in turn, with the biggest parts.
@@ -13,11 +15,14 @@
 #   bash bench/whole_process.sh [build-dir [rounds]]
 #   bash bench/whole_process.sh [build-dir [rounds]] --hints
 #   bash bench/whole_process.sh [build-dir [rounds]] --memory
+#   bash bench/whole_process.sh [build-dir [rounds]] --pack
 #
 # --hints measures instead what each of the program's SDL hints saves: it
 # alternates the program as built with runs that give one hint back its
 # SDL default through the environment (which SDL lets override a hint).
-# --memory measures only the memory (part 3).
+# --memory measures only the memory (part 3). --pack alternates only
+# InfoFile and its compiled-in twin (part 1's ratio, with more rounds for
+# the same time).
 #
 # Needs the Release build (default build/, with INFOFILE_BENCH=ON) and
 # Xvfb, openbox, xdotool (bash scripts/install-deps.sh). The machine's load
@@ -29,7 +34,7 @@ build=${1:-build}
 rounds=${2:-15}
 mode=${3:-all}
 bin=$(realpath "$build/bin")
-for tool in InfoFile libfmod.so bench_launch bench_first_frame_probe.so bench_bare_sdl_window bench_bare_xlib_window; do
+for tool in InfoFile bench_compiled_in_infofile libfmod.so bench_launch bench_first_frame_probe.so bench_bare_sdl_window bench_bare_xlib_window; do
     [[ -e $bin/$tool ]] || { echo "missing $bin/$tool: build with -DINFOFILE_BENCH=ON" >&2; exit 1; }
 done
 
@@ -162,15 +167,36 @@ if [[ $mode == --hints ]]; then
     exit 0
 fi
 
+# pack_ratio <pack median> <compiled-in median> <CPU> <CPU>: the ratio the
+# pack is held to (within 5 % of the brochure compiled in).
+pack_ratio() {
+    awk -v p="$1" -v c="$2" -v pc="$3" -v cc="$4" 'BEGIN {
+        printf "pack: InfoFile / compiled in %.3f x in time, %.3f x in CPU\n", p / c, pc / cc }'
+}
+
+if [[ $mode == --pack ]]; then
+    echo "== Launch to first painted pixel, pack against compiled in ($rounds alternating rounds, load at start $(load)) =="
+    compare "InfoFile (its pack at its end)|$bin|./InfoFile|${audio[*]}" \
+        "InfoFile, brochure compiled in|$bin|./bench_compiled_in_infofile|${audio[*]}"
+    read -r info info_cpu <"$work/median.0"
+    read -r inside inside_cpu <"$work/median.1"
+    pack_ratio "$info" "$inside" "$info_cpu" "$inside_cpu"
+    echo "(load at end $(load))"
+    exit 0
+fi
+
 if [[ $mode != --memory ]]; then
 echo "== Launch to first painted pixel ($rounds alternating rounds, load at start $(load)) =="
 compare \
     "InfoFile|$bin|./InfoFile|${audio[*]}" \
+    "InfoFile, brochure compiled in|$bin|./bench_compiled_in_infofile|${audio[*]}" \
     "bare SDL window|$bin|./bench_bare_sdl_window|" \
     "plain Xlib window|$bin|./bench_bare_xlib_window|"
 read -r info info_cpu <"$work/median.0"
-read -r sdl sdl_cpu <"$work/median.1"
-read -r xlib xlib_cpu <"$work/median.2"
+read -r inside inside_cpu <"$work/median.1"
+read -r sdl sdl_cpu <"$work/median.2"
+read -r xlib xlib_cpu <"$work/median.3"
+pack_ratio "$info" "$inside" "$info_cpu" "$inside_cpu"
 awk -v i="$info" -v s="$sdl" -v x="$xlib" 'BEGIN {
     printf "time: InfoFile / bare SDL %.2f x   InfoFile / Xlib %.1f x   bare SDL / Xlib %.1f x\n", i / s, i / x, s / x }'
 awk -v i="$info_cpu" -v s="$sdl_cpu" -v x="$xlib_cpu" 'BEGIN {

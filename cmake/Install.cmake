@@ -195,8 +195,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # packages at the versions they need; the fonts are files fontconfig finds
 # at run time, which no scan of the binaries sees, and so is the JPEG
 # decoder, loaded only while the background is decoded (its shlibs line
-# names that package and version). The ~ makes Debian's "8.0~repack" count
-# as 8.0 (it sorts before plain 8.0).
+# names that package and version). The fonts' bounds are the oldest
+# releases the package is for (Ubuntu 22.04 has fonts-wine 6.0.3); the ~
+# makes a "6.0~repack" count as 6.0 (it sorts before plain 6.0).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # (packaging/depends.in: the exported .deb depends on the same.)
 file(READ ${PROJECT_SOURCE_DIR}/packaging/depends.in CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -34,6 +34,8 @@ packages=(
   chromium
   # export's Windows installers; the exported .exe's icon and version read back
   nsis python3-pefile
+  # the exported .deb's md5sums
+  libmd-dev
 )
 # The web tests' driver comes from the npm registry (tests/web/package-lock.json);
 # Debian's node and npm unless a node is already there.

@@ -67,7 +67,24 @@ depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$(realpath "$player")" "$(realpath 
     sed -n 's/^shlibs:Depends=//p') || true
 [ -n "$depends" ] || { cat "$shlibs/log" >&2; echo "linux-runtime: dpkg-shlibdeps named no package" >&2; exit 1; }
 rm -rf "$shlibs"
-echo "$depends, $(cat "$(dirname "$0")/../../packaging/depends.in")" >"$out.part/debian-depends"
+# Each clause then names, as alternatives, the packages holding the same
+# library under another name on Ubuntu and later Debian releases
+# (packaging/depends-alternatives), so one package installs on all of them.
+alternatives=$(dirname "$0")/../../packaging/depends-alternatives
+echo "$depends, $(cat "$(dirname "$0")/../../packaging/depends.in")" | tr -d '\n' |
+    awk -v table="$alternatives" '
+        BEGIN { while ((getline line <table) > 0) if (line !~ /^#/ && split(line, f, " ") >= 2)
+                    for (i = 2; i in f; i++) other[f[1]] = other[f[1]] " | " f[i] }
+        { n = split($0, clause, / *, */)
+          for (i = 1; i <= n; i++) {
+              name = clause[i]; sub(/ .*/, "", name)
+              bound = clause[i]; if (!sub(/^[^ ]+ /, "", bound)) bound = ""
+              out = clause[i]
+              if (name in other) { k = split(substr(other[name], 4), alt, / \| /)
+                  for (j = 1; j <= k; j++) out = out " | " alt[j] (bound == "" ? "" : " " bound) }
+              printf "%s%s", (i > 1 ? ", " : ""), out
+          }
+          print "" }' >"$out.part/debian-depends"
 # The .deb's player and sound library stripped, as Debian installs programs
 # (the pack goes on after the strip, at export).
 mkdir "$out.part/stripped"

@@ -21,7 +21,12 @@ check "the window manager drew no frame" eval \
     'xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q "= 0, 0, 0, 0$"'
 
 check "the title is InfoFile" eval 'xprop -id "$WID" WM_NAME | grep -q "= \"InfoFile\"$"'
-check "the class is InfoFile" eval 'xprop -id "$WID" WM_CLASS | grep -q "\"InfoFile\""'
+# Its class is what its menu entry says (the brochure's id), for the desktop
+# to show the window under that entry's icon and apart from other brochures'.
+class=$(sed -n 's/^StartupWMClass=//p' "${INFOFILE_DESKTOP_FILE:-/nonexistent}" 2>/dev/null)
+check "the menu entry names a class ($class)" test -n "$class"
+check "the class is the menu entry's $class ($(xprop -id "$WID" WM_CLASS))" \
+    test "$(xprop -id "$WID" WM_CLASS)" = "WM_CLASS(STRING) = \"$class\", \"$class\""
 check "the window carries an icon" eval 'xprop -id "$WID" _NET_WM_ICON | grep "Icon (" >/dev/null'
 
 check "the strip turns active: #$ACTIVE_STRIP strip, white caption" xs_retry 10 e2e_strip_shows active

@@ -32,6 +32,9 @@ WS_DIR=""
 WS_SWAY_PID=""
 WS_VNC_PID=""
 WS_SWAYMSG=()
+# The app_id the program's window has: its menu entry's StartupWMClass,
+# which is the brochure's id, for the desktop to match the two.
+WS_APP_ID=$(sed -n 's/^StartupWMClass=//p' "${INFOFILE_DESKTOP_FILE:-/nonexistent}" 2>/dev/null)
 
 ws_cleanup() {
     local status=$?
@@ -50,6 +53,7 @@ trap ws_cleanup EXIT
 
 ws_start() {
     e2e_require_tools sway swaymsg wayvnc grim setpriv python3 convert compare
+    [[ -n $WS_APP_ID ]] || fatal "no StartupWMClass in the menu entry INFOFILE_DESKTOP_FILE=${INFOFILE_DESKTOP_FILE-}"
     # Both sway (as nobody) and root reach what is in here.
     WS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/waysession.XXXXXX") || fatal "cannot make a session folder"
     chmod 0755 "$WS_DIR"
@@ -61,7 +65,8 @@ default_border none
 default_floating_border none
 focus_follows_mouse no
 # Only a floating window can be moved; a tiled one would fill the output.
-for_window [app_id="InfoFile"] floating enable
+# Only the program's own app_id floats.
+for_window [app_id="$WS_APP_ID"] floating enable
 CONF
     chmod 0644 "$WS_DIR/sway.conf"
 

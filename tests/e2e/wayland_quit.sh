@@ -18,7 +18,7 @@ if e2e_wait_exit 20; then
 else
     fail "the program was still running 20 s after the click on the quit button"
 fi
-check "its window is gone" eval '! "${WS_SWAYMSG[@]}" -t get_tree | grep -q "\"app_id\": \"InfoFile\""'
+check "its window is gone" eval '! "${WS_SWAYMSG[@]}" -t get_tree | grep -qF "\"app_id\": \"$WS_APP_ID\""'
 
 calls=$(cat "$log" 2>/dev/null)
 check "the song was loaded and played" grep -qx 'FMUSIC_PlaySong(song)' <<<"$calls"

@@ -19,6 +19,8 @@ for how in plain software-asked; do
     check "$how: the window is 802 x 633 (got ${w}x${h})" test "$w" -eq 802 -a "$h" -eq 633
     check "$how: the window is named InfoFile" test "$(ws_window_field name)" = InfoFile
     check "$how: the window floats" test "$(ws_window_field type)" = floating_con
+    check "$how: its app_id is its menu entry's StartupWMClass, $WS_APP_ID (got $(ws_window_field app_id))" \
+        test "$(ws_window_field app_id)" = "$WS_APP_ID"
     read -r _ _ dw dh < <(ws_window_field deco_rect)
     check "$how: the compositor gives it no title bar (${dw}x${dh})" test "$dw" -eq 0 -a "$dh" -eq 0
     check "$how: the whole window is the program's own surface ($(ws_window_field window_rect))" \

@@ -65,6 +65,13 @@ dpkg-deb -x "$deb" "$scratch/root"
 diff -u "$scratch/installed.txt" "$scratch/packaged.txt" >&2 ||
     fail "the package does not hold what cmake --install puts in place (- installed, + packaged)"
 
+# The package's own checksums, which dpkg --verify and debsums compare the
+# installed files with: one for each file, and each the file's.
+dpkg-deb -I "$deb" md5sums >"$scratch/md5sums" 2>/dev/null || fail "the package carries no md5sums"
+[ "$(wc -l <"$scratch/md5sums")" = "$(cd "$scratch/root" && find . -type f | wc -l)" ] ||
+    fail "the md5sums list $(wc -l <"$scratch/md5sums") files, the package has $(cd "$scratch/root" && find . -type f | wc -l)"
+(cd "$scratch/root" && md5sum --quiet -c "$scratch/md5sums") >&2 || fail "a checksum in md5sums is not its file's"
+
 # The packaged program's RUNPATH leads to the packaged library.
 link=$scratch/root/usr/bin/InfoFile
 [ -L "$link" ] || fail "the package's /usr/bin/InfoFile is not a link"

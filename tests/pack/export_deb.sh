@@ -6,11 +6,18 @@
 #     starts (tar);
 #   - each package's control fields and files read back (dpkg-deb) and
 #     compared with its manifest: name, version, maintainer, description,
-#     the desktop file's name, command and icon, the icons' pictures, the
-#     manual page, the copyright file; lintian finds no error in one;
+#     the desktop file's name, command, icon and window class, the icons'
+#     pictures, the manual page, the copyright file; lintian finds no error
+#     in one; its Depends parses, names the package of every library the
+#     program links (by this machine's package database), and beside each
+#     library Ubuntu 24.04 renamed, that name;
 #   - both installed together (dpkg -i), each started from its own command
-#     under a virtual X display, its first page the same as the brochure
-#     tool's preview to the pixel, its music playing, and quit with 0;
+#     under a virtual X display, its window's class its menu entry's
+#     StartupWMClass (the two differ), its first page the same as the
+#     brochure tool's preview to the pixel, its music playing, and quit
+#     with 0;
+#   - dpkg --verify finds each package's files as installed, and a file
+#     changed afterwards;
 #   - one purged, the other started again.
 # Both are purged at the end. Skipped (77) when not root, or when a package
 # of either name is already installed: it is someone else's.
@@ -38,9 +45,22 @@ tool=$build/bin/infofile-brochure
 set -- "$tool"
 source "$here/../e2e/lib.sh"
 installed=()
+# dpkg, waiting while another program on the machine holds its lock (apt
+# run by someone else, say) rather than failing at once: up to 5 minutes.
+dpkg_locked() {
+    local tries status
+    for ((tries = 0; tries < 1500; tries++)); do
+        dpkg "$@" >"$E2E_WORK/dpkg.last" 2>&1
+        status=$?
+        cat "$E2E_WORK/dpkg.last" >>"$E2E_WORK/dpkg.log"
+        ((status != 0)) && grep -q "lock" "$E2E_WORK/dpkg.last" || return $status
+        sleep 0.2
+    done
+    return $status
+}
 purge_ours() {
     local p
-    for p in "${installed[@]}"; do dpkg --purge "$p" >>"$E2E_WORK/dpkg.log" 2>&1; done
+    for p in "${installed[@]}"; do dpkg_locked --purge "$p"; done
     installed=()
 }
 trap 'purge_ours; e2e_cleanup' EXIT
@@ -77,6 +97,42 @@ for i in 0 1; do
     for needed in libsdl2-2.0-0 libopenmpt0 libfreetype6 libpng16-16 libjpeg62-turbo fonts-wine fonts-dejavu-core; do
         check "$id: it depends on $needed" grep -q "\\b$needed\\b" <<<"$depends"
     done
+    # Every clause parses as Debian's syntax does, and each library the
+    # program and its sound library link (and the JPEG decoder it loads)
+    # comes from a package one of the clauses names, as this machine's own
+    # package database says; the libraries renamed on Ubuntu 24.04 have that
+    # name beside Debian's, at the same version.
+    dpkg-deb -x "$deb" "$E2E_WORK/linked-$id"
+    mapfile -t sonames < <({ objdump -p "$E2E_WORK/linked-$id/usr/lib/x86_64-linux-gnu/$p/InfoFile"
+        objdump -p "$E2E_WORK/linked-$id/usr/lib/x86_64-linux-gnu/$p/libfmod.so"; } | awk '$1 == "NEEDED" { print $2 }' | sort -u)
+    sonames+=(libjpeg.so.62)
+    owners=()
+    for soname in "${sonames[@]}"; do
+        file=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ { print $NF; exit }')
+        owner=
+        for candidate in "$file" "/usr$file" "$(readlink -f "$file")" "$(readlink -f "$file" | sed 's,^/usr/,/,')"; do
+            owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
+        done
+        owners+=("$soname=$owner")
+    done
+    python3 - "$depends" "${owners[@]}" <<'PY' || fail "$id: Depends is not right: $depends"
+import re, sys
+depends, owners = sys.argv[1], sys.argv[2:]
+one = r"[a-z0-9][a-z0-9+.-]+(?::any)?(?: \((?:<<|<=|=|>=|>>) [0-9][A-Za-z0-9.+~:-]*\))?"
+clauses = [c.strip() for c in depends.split(",")]
+bad = [c for c in clauses if not re.fullmatch(one + r"(?: \| " + one + r")*", c)]
+assert not bad, f"clauses that do not parse: {bad}"
+names = [[a.split(" ")[0] for a in c.split(" | ")] for c in clauses]
+for pair in owners:
+    soname, owner = pair.split("=")
+    assert owner, f"no package of this machine holds {soname}"
+    assert any(owner in alternatives for alternatives in names), f"{soname} is {owner}'s, which no clause names"
+for debian, other in (("libopenmpt0", "libopenmpt0t64"), ("libpng16-16", "libpng16-16t64")):
+    clause = next(c for c in clauses if c.split(" ")[0] == debian)
+    bound = clause.split(" | ")[0][len(debian):]
+    assert f" | {other}{bound}" in clause, f"{debian}'s clause lacks {other}{bound}: {clause}"
+print(f"ok: Depends parses; {len(owners)} linked libraries' packages each named; Ubuntu 24.04's names beside Debian's")
+PY
 
     # Its files: everything under the package's own names.
     dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's,^\./,/,; s,/$,,' | sort >"$E2E_WORK/files-$id"
@@ -96,7 +152,7 @@ for i in 0 1; do
     root=$E2E_WORK/root-$id
     dpkg-deb -x "$deb" "$root"
     desktop=$root/usr/share/applications/$desktop_id.desktop
-    for line in "Name=$(field_of "$b" name)" "Exec=$p" "Icon=$p"; do
+    for line in "Name=$(field_of "$b" name)" "Exec=$p" "Icon=$p" "StartupWMClass=$id"; do
         check "$id: the desktop file says $line" grep -qx "$line" "$desktop"
     done
     python3 - "$b" "$root/usr/share/icons/hicolor" "$p" "$build/brochure/drawn" "$id" <<'PY' || fail "$id: the icons are not the brochure's"
@@ -116,6 +172,13 @@ PY
     check "$id: the manual page names the party" grep -qF "$(field_of "$b" name | sed 's/-/\\-/g')" <<<"$manual"
     check "$id: the copyright file is the brochure's" grep -qx "Files: usr/lib/\*/$p/$music" "$root/usr/share/doc/$p/copyright"
     check "$id: the copyright file gives its copyright" grep -qxF "Copyright: $(field_of "$b" copyright)" "$root/usr/share/doc/$p/copyright"
+    # The package's own checksums (dpkg makes up its own for a package that
+    # has none, which would hide their absence once installed): one line
+    # for each file, and each the file's.
+    dpkg-deb -I "$deb" md5sums >"$E2E_WORK/md5sums-$id" 2>/dev/null
+    check "$id: the package carries md5sums for each of its $(find "$root" -type f | wc -l) files ($(wc -l <"$E2E_WORK/md5sums-$id") listed)" \
+        test "$(find "$root" -type f | wc -l)" = "$(wc -l <"$E2E_WORK/md5sums-$id")"
+    check "$id: each checksum is its file's" eval '(cd "$root" && md5sum --quiet -c "$E2E_WORK/md5sums-$id")'
     check "$id: no template name is left unfilled" test -d "$root/usr/share" -a -z "$(grep -rl '@INFOFILE' "$root/usr/share")"
     # lintian takes a minute a package here: the second brochure's stands for both.
     if ((i == 1)) && command -v lintian >/dev/null; then
@@ -128,7 +191,7 @@ done
 ((E2E_FAILURES == 0)) || fatal "the packages are not right; not installing them"
 
 # Installed together: neither replaces a file of the other.
-dpkg -i "${debs[@]}" >"$E2E_WORK/dpkg.log" 2>&1
+dpkg_locked -i "${debs[@]}"
 rc=$?
 installed=("${packages[@]}")
 check "both packages install together (dpkg -i exit $rc)" test $rc = 0
@@ -149,6 +212,12 @@ started_shows_its_brochure() { # index
     # The window is titled with the command's name.
     WID=$(xs_wait_window "$p" 30 "$PROGRAM_PID") ||
         fatal "$p: no window appeared: the program ended first, or 30 s passed"
+    # The desktop groups its windows under its own menu entry, apart from
+    # the other brochure's.
+    class=$(sed -n 's/^StartupWMClass=//p' "/usr/share/applications/$(field_of "${brochures[$1]}" desktop_id).desktop")
+    check "$p: its window's class is its menu entry's StartupWMClass, '$class' ($(xprop -id "$WID" WM_CLASS))" \
+        test -n "$class" -a "$(xprop -id "$WID" WM_CLASS)" = "WM_CLASS(STRING) = \"$class\", \"$class\""
+    classes[$1]=$class
     convert "$E2E_WORK/preview-$id/1-page.png" -crop "${FRAME_AREA[2]}x${FRAME_AREA[3]}+${FRAME_AREA[0]}+${FRAME_AREA[1]}" \
         +repage "$E2E_WORK/expected-$id.png"
     xs_click "$WID" 75 158
@@ -164,11 +233,24 @@ started_shows_its_brochure() { # index
     e2e_wait_exit 20 || fatal "$p: the quit button did not end it"
     check "$p: it exits with 0" test "$PROGRAM_RC" = 0
 }
+classes=()
 started_shows_its_brochure 0
 started_shows_its_brochure 1
+check "the two windows' classes differ (${classes[*]})" test "${classes[0]}" != "${classes[1]}"
+
+# Each package's files as dpkg installed them, by the checksums it carries;
+# a file changed since is found.
+for p in "${packages[@]}"; do
+    report=$(dpkg --verify "$p" 2>&1)
+    check "$p: dpkg --verify finds every file as installed (${report:-nothing to say})" test $? = 0 -a -z "$report"
+done
+changed=/usr/share/doc/${packages[0]}/copyright
+echo "changed" >>"$changed"
+check "dpkg --verify finds a changed file of ${packages[0]}" \
+    eval 'dpkg --verify "${packages[0]}" | grep -q "^..5...... . $changed\$"'
 
 # The first removed: the second keeps every file and still starts.
-dpkg --purge "${packages[0]}" >>"$E2E_WORK/dpkg.log" 2>&1
+dpkg_locked --purge "${packages[0]}"
 check "${packages[0]} is purged" test $? = 0
 installed=("${packages[1]}")
 check "its command is gone" test ! -e "/usr/bin/${packages[0]}"

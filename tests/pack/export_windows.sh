@@ -15,7 +15,10 @@
 #   - the 64-bit folder runs under Wine on a virtual X display, every page
 #     compared with the Linux build's (tests/windows/e2e.sh), and quits with
 #     0; the 32-bit one too where the machine runs 32-bit programs; the
-#     64-bit installer installs and uninstalls (tests/windows/installer.sh).
+#     64-bit installer installs and uninstalls (tests/windows/installer.sh);
+#     both brochures' 64-bit installers install side by side, each program
+#     showing its own brochure, and removing one leaves the other whole
+#     (tests/windows/installers_side_by_side.sh).
 #   export_windows.sh <build dir>
 set -uo pipefail
 build=$(realpath "${1:?usage: $0 <build dir>}")
@@ -157,6 +160,17 @@ else
     bash "$repo/tests/windows/installer.sh" "$work/out-$id/$id-windows-x64-setup.exe" "$work/out-$id/$id-windows-x64" 64 2>&1 |
         sed "s/^/installer x64: /"
     check "the x64 installer under Wine installs the folder and uninstalls it" test "${PIPESTATUS[0]}" = 0
+    # Both brochures' installers in one prefix, side by side.
+    if ((${#BROCHURES[@]} > 1)); then
+        read -r other other_drawn <<<"${BROCHURES[1]}"
+        other_id=$(field "$other" id)
+        bash "$repo/tests/windows/installers_side_by_side.sh" "$tool" \
+            "$work/out-$id/$id-windows-x64-setup.exe" "$work/out-$id/$id-windows-x64" "$default" "$build/brochure/drawn" \
+            "$work/out-$other_id/$other_id-windows-x64-setup.exe" "$work/out-$other_id/$other_id-windows-x64" \
+            "$other" "$other_drawn" 2>&1 | sed "s/^/side by side: /"
+        check "two brochures' x64 installers under Wine: both installed, each its own, one removed, the other whole" \
+            test "${PIPESTATUS[0]}" = 0
+    fi
 fi
 
 echo "$failures checks failed"

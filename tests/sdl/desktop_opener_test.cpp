@@ -33,7 +33,8 @@ protected:
         // The stand-in says how it was called and what it was given.
         write_program(folder_ / "bin" / "xdg-open",
                       "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done;"
-                      " echo \"XCOMPOSEFILE=${XCOMPOSEFILE-unset}\"; echo \"LD_PRELOAD=${LD_PRELOAD-unset}\"; } >" +
+                      " echo \"XCOMPOSEFILE=${XCOMPOSEFILE-unset}\"; echo \"LD_PRELOAD=${LD_PRELOAD-unset}\";"
+                      " echo \"X11=${SDL_VIDEO_X11_WMCLASS-unset}\"; echo \"WAYLAND=${SDL_VIDEO_WAYLAND_WMCLASS-unset}\"; } >" +
                           record_.string() + ".part && mv " + record_.string() + ".part " + record_.string() + "\n");
         if (const char* path = std::getenv("PATH")) path_ = path;
     }
@@ -60,19 +61,32 @@ protected:
     std::string path_;
 };
 
+// The window's class is the program's own business too: the brochure's id
+// for SDL to name the window by, and the user's own (or none) for what the
+// opener starts. A class the user set for the program is kept.
 TEST_F(DesktopOpener, GetsTheAddressAloneAndTheUsersEnvironment) {
     ::unsetenv("XCOMPOSEFILE");
     ::setenv("LD_PRELOAD", "", 1);
+    ::unsetenv("SDL_VIDEO_X11_WMCLASS");
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "users-own", 1);
     ui::sdl::skip_compose_table();
     ASSERT_STREQ(std::getenv("XCOMPOSEFILE"), "/dev/null") << "the program's own input method reads no table";
     ui::sdl::skip_compose_table();  // a second call changes nothing
+    ui::sdl::name_window_class("");  // no id: SDL's own choice
+    EXPECT_EQ(std::getenv("SDL_VIDEO_X11_WMCLASS"), nullptr);
+    ui::sdl::name_window_class("faro-pixel-2027");
+    EXPECT_STREQ(std::getenv("SDL_VIDEO_X11_WMCLASS"), "faro-pixel-2027");
+    EXPECT_STREQ(std::getenv("SDL_VIDEO_WAYLAND_WMCLASS"), "users-own") << "the user's own class is kept";
 
     ::setenv("PATH", ((folder_ / "bin").string() + ":" + path_).c_str(), 1);
     const std::string address = "https://www.example.org/a b;$(touch pwned)'\"";
     ASSERT_TRUE(ui::sdl::open_with_desktop(address));
-    EXPECT_EQ(recorded(), "1\n" + address + "\nXCOMPOSEFILE=unset\nLD_PRELOAD=unset\n");
+    EXPECT_EQ(recorded(), "1\n" + address + "\nXCOMPOSEFILE=unset\nLD_PRELOAD=unset\nX11=unset\nWAYLAND=users-own\n");
     EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), "/dev/null");
+    EXPECT_STREQ(std::getenv("SDL_VIDEO_X11_WMCLASS"), "faro-pixel-2027");
     ::unsetenv("LD_PRELOAD");
+    ::unsetenv("SDL_VIDEO_X11_WMCLASS");
+    ::unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
 }
 
 // Only absolute PATH entries are searched: an empty one stands for the

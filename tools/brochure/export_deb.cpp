@@ -1,9 +1,13 @@
 #include "tools/brochure/export_deb.h"
 
+#include <md5.h>
+
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "tools/brochure/export_files.h"
 #include "tools/brochure/pack_command.h"
@@ -151,6 +155,7 @@ void write_linux_deb(const ExportInput& in, const fs::path& folder) {
     const std::string homepage = homepage_of(m.web_address);
     std::map<std::string, std::string> v = {
         {"INFOFILE_COMMAND", package},
+        {"INFOFILE_BROCHURE_ID", m.id},
         {"INFOFILE_BROCHURE_NAME", m.name},
         {"INFOFILE_BROCHURE_SUMMARY", m.summary},
         {"INFOFILE_BROCHURE_PACKAGE", package},
@@ -208,14 +213,30 @@ void write_linux_deb(const ExportInput& in, const fs::path& folder) {
         fs::permissions(entry.path(), entry.path() == lib / "InfoFile" ? runnable : readable);
     }
 
+    // What `dpkg --verify` and debsums compare the installed files with:
+    // every file's MD5 by its path from the root, links left out, as
+    // Debian's own tools write it.
+    std::vector<std::string> sums;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_symlink() || !entry.is_regular_file()) continue;
+        char hex[MD5_DIGEST_STRING_LENGTH];
+        if (!MD5File(entry.path().c_str(), hex)) throw ui::Exception("cannot read " + entry.path().string());
+        sums.push_back(std::string(hex) + "  " + entry.path().lexically_relative(root).generic_string() + "\n");
+    }
+    std::sort(sums.begin(), sums.end(), [](const std::string& a, const std::string& b) { return a.substr(34) < b.substr(34); });
+    std::string md5sums;
+    for (const std::string& line : sums) md5sums += line;
+
     std::string control = "Package: " + package + "\nVersion: " + m.version +
                           "\nArchitecture: amd64\nMaintainer: " + m.maintainer +
                           "\nInstalled-Size: " + std::to_string((bytes + 1023) / 1024) + "\nDepends: " + depends +
                           "\nSection: misc\nPriority: optional\nHomepage: " + homepage +
                           "\nDescription: " + control_description(m, strip(template_text("description.in"))) + "\n";
     write_file(root / "DEBIAN/control", control);
+    write_file(root / "DEBIAN/md5sums", md5sums);
     fs::permissions(root / "DEBIAN", runnable);
     fs::permissions(root / "DEBIAN/control", readable);
+    fs::permissions(root / "DEBIAN/md5sums", readable);
 
     // gzip: quick, and every dpkg reads it. Owned by root whoever exports.
     const fs::path deb = folder / (package + "_" + m.version + "_amd64.deb");

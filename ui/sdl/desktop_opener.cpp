@@ -24,9 +24,27 @@ namespace {
 constexpr const char* kComposeVariable = "XCOMPOSEFILE";
 constexpr const char* kOpener = "xdg-open";
 
-// Set once by skip_compose_table, before any other thread exists.
-bool compose_skipped = false;
-std::optional<std::string> users_compose_file;
+// A variable the program set for its own sake, and what the user had there
+// (nothing: it was unset), which is what other programs get. Filled before
+// any other thread exists, and only read after.
+struct OwnVariable {
+    const char* name;
+    std::optional<std::string> users;
+};
+std::vector<OwnVariable> own_variables;
+
+bool is_own(const char* name) {
+    for (const OwnVariable& v : own_variables)
+        if (std::strcmp(v.name, name) == 0) return true;
+    return false;
+}
+
+void set_own(const char* name, const std::string& value) {
+    if (is_own(name)) return;
+    std::optional<std::string> users;
+    if (const char* before = std::getenv(name)) users = before;
+    if (::setenv(name, value.c_str(), 1) == 0) own_variables.push_back({name, std::move(users)});
+}
 
 // The opener as PATH finds it, or empty. Only absolute entries count: an
 // empty one means the current folder and a relative one a folder below it,
@@ -78,10 +96,14 @@ bool is_variable(const char* entry, const char* name) {
 
 }  // namespace
 
-void skip_compose_table() {
-    if (compose_skipped) return;
-    if (const char* own = std::getenv(kComposeVariable)) users_compose_file = own;
-    compose_skipped = ::setenv(kComposeVariable, "/dev/null", 1) == 0;
+void skip_compose_table() { set_own(kComposeVariable, "/dev/null"); }
+
+void name_window_class(const std::string& name) {
+    if (name.empty()) return;
+    for (const char* variable : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+        const char* users = std::getenv(variable);
+        if (!(users && *users)) set_own(variable, name);
+    }
 }
 
 bool open_with_desktop(const std::string& url) {
@@ -91,18 +113,21 @@ bool open_with_desktop(const std::string& url) {
     // Everything the child needs is made before it exists: between fork
     // and exec only async-signal-safe calls may run, as other threads may
     // have held the heap's locks.
-    std::string users_entry;
+    std::vector<std::string> users_entries;
     std::vector<char*> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         // As SDL's own opener does: a preloaded library meant for this
         // program (a game overlay, say) has no business in a browser.
         if (is_variable(*entry, "LD_PRELOAD")) continue;
-        if (compose_skipped && is_variable(*entry, kComposeVariable)) continue;
-        env.push_back(*entry);
+        bool ours = false;
+        for (const OwnVariable& v : own_variables) ours = ours || is_variable(*entry, v.name);
+        if (!ours) env.push_back(*entry);
     }
-    if (compose_skipped && users_compose_file) {
-        users_entry = std::string(kComposeVariable) + "=" + *users_compose_file;
-        env.push_back(users_entry.data());
+    users_entries.reserve(own_variables.size());
+    for (const OwnVariable& v : own_variables) {
+        if (!v.users) continue;
+        users_entries.push_back(std::string(v.name) + "=" + *v.users);
+        env.push_back(users_entries.back().data());
     }
     env.push_back(nullptr);
     std::string argument = url;

@@ -127,12 +127,19 @@ SdlPlatform::~SdlPlatform() {
 
 std::unique_ptr<Platform> create_platform() { return std::make_unique<SdlPlatform>(); }
 
-void prepare_display() {
+void prepare_display(const std::string& window_class) {
 #if defined(INFOFILE_X11)
     watch_for_display_loss();
 #endif
 #if !defined(_WIN32)
     skip_compose_table();
+    name_window_class(window_class);
+#else
+    // Windows groups a program's windows by its file's path, which differs
+    // between two brochures' programs already; an explicit AppUserModelID
+    // would also have to be written into every shortcut the installer
+    // makes, or a pinned shortcut would stop matching its own window.
+    (void)window_class;
 #endif
 #if defined(INFOFILE_X11)
     ask_xft_dpi_early();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "ui/platform.h"
 
@@ -14,6 +15,10 @@ std::unique_ptr<Platform> create_platform();
 // Starts, in the background, what the window will ask of the display and
 // needs no window for, so that create_platform and the window find it ready.
 // Shows nothing. Call first thing in main, before any other thread starts.
-void prepare_display();
+// `window_class` is what the desktop groups the window under and matches
+// with its menu entry (the brochure's id: two brochures' windows are two
+// programs to the desktop); empty leaves SDL's own choice, the program
+// file's name.
+void prepare_display(const std::string& window_class);
 
 }  // namespace ui::sdl
