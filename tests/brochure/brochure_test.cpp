@@ -6,8 +6,8 @@
 
 #include "ui/font.h"
 
-#include "tools/brochure/brochure.h"
-#include "tools/brochure/json_reader.h"
+#include "brochure/brochure.h"
+#include "brochure/json_reader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 //   5. Writers, and what the library offers (art.h)
 
 #include "tools/art/art.h"
-#include "tools/utf8.h"
+#include "brochure/utf8.h"
 #include "ui/codec.h"
 
 #include <ft2build.h>

@@ -1,6 +1,6 @@
-#include "tools/brochure/json_reader.h"
+#include "brochure/json_reader.h"
 
-#include "tools/utf8.h"
+#include "brochure/utf8.h"
 
 #include <cerrno>
 #include <cmath>

@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/brochure/json_reader.h"
+#include "brochure/json_reader.h"
 #include "ui/pixels.h"
 
 namespace brochure {

@@ -1,4 +1,4 @@
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 #include "brochure/pack.h"
 #include "ui/codec.h"
 #include "ui/exception.h"
-#include "tools/utf8.h"
+#include "brochure/utf8.h"
 #include "ui/font.h"
 
 // Contents: reading files, the manifest, pages of placed lines, pages
