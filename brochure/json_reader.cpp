@@ -52,6 +52,24 @@ private:
             advance();
     }
     char peek() const { return i_ < text_.size() ? text_[i_] : '\0'; }
+
+    // After a member or an item: true past a comma, before the next one;
+    // false past the bracket that ends them.
+    bool another(char close, const char* what) {
+        space();
+        if (peek() == ',') {
+            const Position comma = here();
+            advance();
+            space();
+            if (peek() == close)
+                fail_at(comma, std::string("a comma after the last ") + what + ": JSON allows none before '" + close + "'");
+            return true;
+        }
+        if (peek() != close) fail(std::string("expected ',' or '") + close + "'");
+        advance();
+        return false;
+    }
+
     void expect(char c, const char* what) {
         space();
         if (peek() != c) fail(std::string("expected ") + what);
@@ -83,19 +101,7 @@ private:
                 JsonValue member = value(depth + 1);
                 v.members.push_back(JsonMember{std::move(key), std::move(member)});
                 v.keys_at.push_back(key_at);
-                space();
-                if (peek() == ',') {
-                    const Position comma = here();
-                    advance();
-                    space();
-                    if (peek() == '}') fail_at(comma, "a comma after the last member: JSON allows none before '}'");
-                    continue;
-                }
-                if (peek() == '}') {
-                    advance();
-                    return v;
-                }
-                fail("expected ',' or '}'");
+                if (!another('}', "member")) return v;
             }
         }
         if (c == '[') {
@@ -108,19 +114,7 @@ private:
             }
             for (;;) {
                 v.items.push_back(value(depth + 1));
-                space();
-                if (peek() == ',') {
-                    const Position comma = here();
-                    advance();
-                    space();
-                    if (peek() == ']') fail_at(comma, "a comma after the last item: JSON allows none before ']'");
-                    continue;
-                }
-                if (peek() == ']') {
-                    advance();
-                    return v;
-                }
-                fail("expected ',' or ']'");
+                if (!another(']', "item")) return v;
             }
         }
         if (c == '"') {
@@ -235,7 +229,7 @@ private:
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         fail("a lone surrogate in \\u");
                     }
-                    tools::append_utf8(out, cp);
+                    append_utf8(out, cp);
                     break;
                 }
                 default: fail(std::string("unknown escape '\\") + (e ? std::string(1, e) : std::string()) + "'");
