@@ -16,6 +16,42 @@
 
 namespace brochure {
 
+namespace {
+
+// `dir`/`name` with every link resolved, if that lies inside `dir`.
+bool resolve_inside(const std::filesystem::path& dir, std::string_view name, std::filesystem::path& out, std::string& error) {
+    if (!plain_name(name, true)) {
+        error = "not a plain name inside the brochure's folder";
+        return false;
+    }
+    auto real = [](const std::filesystem::path& p, std::string& r) {
+        char* c = ::realpath(p.c_str(), nullptr);
+        if (!c) return false;
+        r = c;
+        std::free(c);
+        return true;
+    };
+    std::string root, file;
+    if (!real(dir, root)) {
+        error = "the brochure's folder is missing";
+        return false;
+    }
+    if (!real(dir / std::string(name), file)) {
+        error = errno == ENOENT || errno == ENOTDIR ? "missing" : std::string("unreadable: ") + std::strerror(errno);
+        return false;
+    }
+    // A link may point anywhere inside the folder, and nowhere else.
+    if (root != "/") root += '/';
+    if (file.compare(0, root.size(), root) != 0) {
+        error = "leads outside the brochure's folder";
+        return false;
+    }
+    out = file;
+    return true;
+}
+
+}  // namespace
+
 bool read_limited(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error) {
     // Opened first and asked afterwards, so what is checked is what is read;
     // a FIFO would otherwise hold the open until someone writes to it.
@@ -107,37 +143,6 @@ std::string shown_name(std::string_view name) {
         }
     }
     return out;
-}
-
-bool resolve_inside(const std::filesystem::path& dir, std::string_view name, std::filesystem::path& out, std::string& error) {
-    if (!plain_name(name, true)) {
-        error = "not a plain name inside the brochure's folder";
-        return false;
-    }
-    auto real = [](const std::filesystem::path& p, std::string& r) {
-        char* c = ::realpath(p.c_str(), nullptr);
-        if (!c) return false;
-        r = c;
-        std::free(c);
-        return true;
-    };
-    std::string root, file;
-    if (!real(dir, root)) {
-        error = "the brochure's folder is missing";
-        return false;
-    }
-    if (!real(dir / std::string(name), file)) {
-        error = errno == ENOENT || errno == ENOTDIR ? "missing" : std::string("unreadable: ") + std::strerror(errno);
-        return false;
-    }
-    // A link may point anywhere inside the folder, and nowhere else.
-    if (root != "/") root += '/';
-    if (file.compare(0, root.size(), root) != 0) {
-        error = "leads outside the brochure's folder";
-        return false;
-    }
-    out = file;
-    return true;
 }
 
 bool read_inside(const std::filesystem::path& dir, std::string_view name, std::uintmax_t limit, std::string& out,

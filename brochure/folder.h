@@ -32,8 +32,6 @@ bool picture_size(std::string_view bytes, bool png, int& width, int& height);
 bool plain_name(std::string_view name, bool folders);
 // The name as a message shows it: control characters as \uXXXX.
 std::string shown_name(std::string_view name);
-// `dir`/`name` with every link resolved, if that lies inside `dir`.
-bool resolve_inside(const std::filesystem::path& dir, std::string_view name, std::filesystem::path& out, std::string& error);
 // read_limited of `dir`/`name`, only if the file lies inside `dir`;
 // `resolved` gets the file actually read.
 bool read_inside(const std::filesystem::path& dir, std::string_view name, std::uintmax_t limit, std::string& out,

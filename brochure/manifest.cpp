@@ -8,12 +8,6 @@
 
 namespace brochure {
 
-const std::vector<std::string>& colour_names() {
-    static const std::vector<std::string> names{"strip", "strip_inactive", "highlight",
-                                                "title_text", "title_text_inactive", "frame"};
-    return names;
-}
-
 const std::vector<PictureKind>& picture_kinds() {
     static const std::vector<PictureKind> kinds{
         {"background", 800, 600, false}, {"buttons", 600, 96, false},   {"credits", 32, 32, false},
@@ -23,6 +17,13 @@ const std::vector<PictureKind>& picture_kinds() {
 }
 
 namespace {
+
+// The colours a manifest names.
+const std::vector<std::string>& colour_names() {
+    static const std::vector<std::string> names{"strip", "strip_inactive", "highlight",
+                                                "title_text", "title_text_inactive", "frame"};
+    return names;
+}
 
 // The brochure is read and built from inside its folder only.
 std::string not_plain(const char* what, std::string_view name) {

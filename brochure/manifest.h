@@ -34,8 +34,7 @@ struct Manifest {
     Position music_at, credits_hint_at, web_address_at;
 };
 
-// The colours and pictures a manifest may name, and the size each picture must have.
-const std::vector<std::string>& colour_names();
+// The pictures a manifest may name, and the size each must have.
 struct PictureKind {
     const char* name;
     int width, height;
