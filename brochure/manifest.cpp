@@ -65,7 +65,10 @@ struct ManifestReader {
     bool colour(const std::string& name, const JsonValue& v, std::uint32_t& out) {
         if (!v.is_string() || v.text.size() != 7 || v.text[0] != '#' ||
             !std::all_of(v.text.begin() + 1, v.text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-            problem(v.at, "colour \"" + name + "\" is " + (v.is_string() ? "\"" + shown_name(v.text) + "\"" : std::string("not a string")) +
+            // Named before it is quoted: GCC 12 takes a literal put before a
+            // temporary string for an overlapping copy (-Wrestrict).
+            const std::string shown = shown_name(v.text);
+            problem(v.at, "colour \"" + name + "\" is " + (v.is_string() ? "\"" + shown + "\"" : std::string("not a string")) +
                               ": a colour is written \"#RRGGBB\"");
             return false;
         }
