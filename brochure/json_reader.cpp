@@ -53,6 +53,16 @@ private:
     }
     char peek() const { return i_ < text_.size() ? text_[i_] : '\0'; }
 
+    // Past an opening bracket: whether its closing one follows, and then
+    // past that too (an empty object or array).
+    bool closed_at_once(char close) {
+        advance();
+        space();
+        if (peek() != close) return false;
+        advance();
+        return true;
+    }
+
     // After a member or an item: true past a comma, before the next one;
     // false past the bracket that ends them.
     bool another(char close, const char* what) {
@@ -84,12 +94,7 @@ private:
         const char c = peek();
         if (c == '{') {
             v.kind = JsonValue::Kind::Object;
-            advance();
-            space();
-            if (peek() == '}') {
-                advance();
-                return v;
-            }
+            if (closed_at_once('}')) return v;
             for (;;) {
                 space();
                 if (peek() != '"') fail("expected a member's name in double quotes");
@@ -106,12 +111,7 @@ private:
         }
         if (c == '[') {
             v.kind = JsonValue::Kind::Array;
-            advance();
-            space();
-            if (peek() == ']') {
-                advance();
-                return v;
-            }
+            if (closed_at_once(']')) return v;
             for (;;) {
                 v.items.push_back(value(depth + 1));
                 if (!another(']', "item")) return v;
