@@ -6,8 +6,8 @@
 
 #include "ui/font.h"
 
-#include "tools/brochure/brochure.h"
-#include "tools/brochure/json_reader.h"
+#include "brochure/brochure.h"
+#include "brochure/json_reader.h"
 
 namespace {
 
@@ -26,6 +26,8 @@ TEST(JsonReader, RemembersWhereEveryValueStarts) {
     EXPECT_EQ(v.keys_at[1].line, 4);
     EXPECT_EQ(v.keys_at[1].column, 2);
     EXPECT_EQ(brochure::to_json(v).dump(), R"({"a":[1,"é x"],"b":{"c":true}})");
+    // Empty ones, with the space a person leaves in them, end where they close.
+    EXPECT_EQ(brochure::to_json(brochure::parse_json("{\"d\": [ ], \"e\": {}}")).dump(), R"({"d":[],"e":{}})");
 }
 
 TEST(JsonReader, ErrorsSayWhereAndWhat) {

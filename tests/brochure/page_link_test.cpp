@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 #include "ui/null_platform.h"
 #include "window/UnitInfoFile.h"
 

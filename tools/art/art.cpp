@@ -13,7 +13,7 @@
 //   5. Writers, and what the library offers (art.h)
 
 #include "tools/art/art.h"
-#include "tools/utf8.h"
+#include "brochure/utf8.h"
 #include "ui/codec.h"
 
 #include <ft2build.h>
@@ -162,8 +162,8 @@ std::vector<char32_t> code_points(const std::string& s) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t at = i;
-        const char32_t cp = tools::next_code_point(s, i);
-        out.push_back(cp == tools::kNotUtf8 ? static_cast<unsigned char>(s[at]) : cp);
+        const char32_t cp = brochure::next_code_point(s, i);
+        out.push_back(cp == brochure::kNotUtf8 ? static_cast<unsigned char>(s[at]) : cp);
     }
     return out;
 }
@@ -268,7 +268,7 @@ char32_t base_letter(char32_t c) {
 
 std::string utf8(const std::vector<char32_t>& text) {
     std::string out;
-    for (char32_t c : text) tools::append_utf8(out, c);
+    for (char32_t c : text) brochure::append_utf8(out, c);
     return out;
 }
 

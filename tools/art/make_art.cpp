@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tools/art/art.h"
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 
 int main(int argc, char** argv) {
     const bool for_brochure = argc >= 2 && std::string(argv[1]) == "--brochure";

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 #include "tools/brochure/export_deb.h"
 #include "tools/brochure/export_linux.h"
 #include "tools/brochure/export_web.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 
 namespace brochure {
 

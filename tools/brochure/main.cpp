@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "tools/art/art.h"
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 #include "tools/brochure/export.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/exception.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "brochure/pack.h"
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 #include "ui/exception.h"
 
 namespace brochure {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 
 namespace brochure {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tools {
+namespace brochure {
 
 // What next_code_point gives for a byte that does not start a whole
 // UTF-8 sequence.
@@ -52,4 +52,4 @@ inline void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace tools
+}  // namespace brochure

@@ -1,6 +1,6 @@
-#include "tools/brochure/json_reader.h"
+#include "brochure/json_reader.h"
 
-#include "tools/utf8.h"
+#include "brochure/utf8.h"
 
 #include <cerrno>
 #include <cmath>
@@ -52,6 +52,34 @@ private:
             advance();
     }
     char peek() const { return i_ < text_.size() ? text_[i_] : '\0'; }
+
+    // Past an opening bracket: whether its closing one follows, and then
+    // past that too (an empty object or array).
+    bool closed_at_once(char close) {
+        advance();
+        space();
+        if (peek() != close) return false;
+        advance();
+        return true;
+    }
+
+    // After a member or an item: true past a comma, before the next one;
+    // false past the bracket that ends them.
+    bool another(char close, const char* what) {
+        space();
+        if (peek() == ',') {
+            const Position comma = here();
+            advance();
+            space();
+            if (peek() == close)
+                fail_at(comma, std::string("a comma after the last ") + what + ": JSON allows none before '" + close + "'");
+            return true;
+        }
+        if (peek() != close) fail(std::string("expected ',' or '") + close + "'");
+        advance();
+        return false;
+    }
+
     void expect(char c, const char* what) {
         space();
         if (peek() != c) fail(std::string("expected ") + what);
@@ -66,12 +94,7 @@ private:
         const char c = peek();
         if (c == '{') {
             v.kind = JsonValue::Kind::Object;
-            advance();
-            space();
-            if (peek() == '}') {
-                advance();
-                return v;
-            }
+            if (closed_at_once('}')) return v;
             for (;;) {
                 space();
                 if (peek() != '"') fail("expected a member's name in double quotes");
@@ -83,44 +106,15 @@ private:
                 JsonValue member = value(depth + 1);
                 v.members.push_back(JsonMember{std::move(key), std::move(member)});
                 v.keys_at.push_back(key_at);
-                space();
-                if (peek() == ',') {
-                    const Position comma = here();
-                    advance();
-                    space();
-                    if (peek() == '}') fail_at(comma, "a comma after the last member: JSON allows none before '}'");
-                    continue;
-                }
-                if (peek() == '}') {
-                    advance();
-                    return v;
-                }
-                fail("expected ',' or '}'");
+                if (!another('}', "member")) return v;
             }
         }
         if (c == '[') {
             v.kind = JsonValue::Kind::Array;
-            advance();
-            space();
-            if (peek() == ']') {
-                advance();
-                return v;
-            }
+            if (closed_at_once(']')) return v;
             for (;;) {
                 v.items.push_back(value(depth + 1));
-                space();
-                if (peek() == ',') {
-                    const Position comma = here();
-                    advance();
-                    space();
-                    if (peek() == ']') fail_at(comma, "a comma after the last item: JSON allows none before ']'");
-                    continue;
-                }
-                if (peek() == ']') {
-                    advance();
-                    return v;
-                }
-                fail("expected ',' or ']'");
+                if (!another(']', "item")) return v;
             }
         }
         if (c == '"') {
@@ -235,7 +229,7 @@ private:
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         fail("a lone surrogate in \\u");
                     }
-                    tools::append_utf8(out, cp);
+                    append_utf8(out, cp);
                     break;
                 }
                 default: fail(std::string("unknown escape '\\") + (e ? std::string(1, e) : std::string()) + "'");
