@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tools/brochure/brochure.h"
+#include "brochure/brochure.h"
 #include "tools/brochure/export.h"
 
 namespace brochure {
