@@ -181,8 +181,14 @@ void write_linux_deb(const ExportInput& in, const fs::path& folder) {
         {"INFOFILE_COPYRIGHT_CONTENT_FILES", "usr/lib/*/" + package + "/" + m.music},
     };
     for (char& c : v["INFOFILE_MAN_TITLE"]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    v["INFOFILE_COPYRIGHT_CONTENT_LICENCE_PARAGRAPH"] =
-        m.licence == "Expat" ? "" : "\n" + strip(configure(template_text("copyright-licence.in"), v));
+    // Appended rather than prefixed: GCC 12 at -O3 takes "\n" + string for an
+    // overlapping copy (-Wrestrict).
+    std::string licence_paragraph;
+    if (m.licence != "Expat") {
+        licence_paragraph = "\n";
+        licence_paragraph += strip(configure(template_text("copyright-licence.in"), v));
+    }
+    v["INFOFILE_COPYRIGHT_CONTENT_LICENCE_PARAGRAPH"] = licence_paragraph;
 
     write_file(share / "applications" / (m.desktop_id + ".desktop"), configure(template_text("infofile.desktop.in"), v));
     write_file(share / "metainfo" / (m.desktop_id + ".metainfo.xml"), configure(template_text("metainfo.xml.in"), v));
