@@ -41,6 +41,10 @@ for i in 0 1; do
         +repage "$E2E_WORK/expected-$i.png"
 done
 
+# The display first: a Wine server started without one (by wineboot, the
+# installers or `reg`) keeps its desktop driverless, and every window the
+# programs then ask for is refused.
+e2e_start_x
 "$WINE_RUN" wineboot.exe --init >/dev/null 2>&1
 wineserver -w
 for i in 0 1; do
@@ -93,7 +97,6 @@ shows_its_brochure() {
 
 installed_whole 0
 installed_whole 1
-e2e_start_x
 shows_its_brochure 0
 shows_its_brochure 1
 
