@@ -194,8 +194,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads what the program and its library link and names the
 # packages at the versions they need; the fonts are files fontconfig finds
 # at run time, which no scan of the binaries sees, and so is the JPEG
-# decoder, loaded only while the background is decoded (its shlibs line
-# names that package and version). The fonts' bounds are the oldest
+# decoder, loaded only while the background is decoded (libjpeg62-turbo at
+# its shlibs version, or Ubuntu's libjpeg62: the decoder keeps to the 6b
+# interface both share). The fonts' bounds are the oldest
 # releases the package is for (Ubuntu 22.04 has fonts-wine 6.0.3); the ~
 # makes a "6.0~repack" count as 6.0 (it sorts before plain 6.0).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -46,11 +46,16 @@ void check_size(const std::string& what, std::size_t width, std::size_t height) 
 // decoder is loaded for each picture and let go after, rather than mapped
 // for the program's whole life (about half a megabyte of pages touched
 // once); where it is linked in (Windows) the same calls go straight to it.
+//
+// Only what the version 6b interface has is used (no memory source, no
+// extended colour spaces): the same program then decodes with
+// libjpeg-turbo's libjpeg.so.62 or with the original 6b library that
+// Ubuntu's libjpeg62 package still is.
 
 struct JpegCalls {
     decltype(&jpeg_std_error) std_error;
     decltype(&jpeg_CreateDecompress) create_decompress;
-    decltype(&jpeg_mem_src) mem_src;
+    decltype(&jpeg_resync_to_restart) resync_to_restart;
     decltype(&jpeg_read_header) read_header;
     decltype(&jpeg_calc_output_dimensions) calc_output_dimensions;
     decltype(&jpeg_start_decompress) start_decompress;
@@ -66,7 +71,7 @@ public:
     const JpegCalls& calls() const { return calls_; }
 
 private:
-    const JpegCalls calls_{jpeg_std_error,         jpeg_CreateDecompress,  jpeg_mem_src,
+    const JpegCalls calls_{jpeg_std_error,         jpeg_CreateDecompress,  jpeg_resync_to_restart,
                            jpeg_read_header,       jpeg_calc_output_dimensions, jpeg_start_decompress,
                            jpeg_read_scanlines,    jpeg_finish_decompress, jpeg_destroy_decompress};
 };
@@ -95,7 +100,7 @@ public:
     explicit JpegLibrary(const std::string& what) : handle_(open_jpeg_library(file_, what)) {
         bind(calls_.std_error, "jpeg_std_error", what);
         bind(calls_.create_decompress, "jpeg_CreateDecompress", what);
-        bind(calls_.mem_src, "jpeg_mem_src", what);
+        bind(calls_.resync_to_restart, "jpeg_resync_to_restart", what);
         bind(calls_.read_header, "jpeg_read_header", what);
         bind(calls_.calc_output_dimensions, "jpeg_calc_output_dimensions", what);
         bind(calls_.start_decompress, "jpeg_start_decompress", what);
@@ -138,6 +143,7 @@ struct JpegSession {
     const JpegCalls* calls;
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
+    jpeg_source_mgr source;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
@@ -148,6 +154,25 @@ void jpeg_fatal(j_common_ptr cinfo) {
     std::longjmp(s->jump, 1);
 }
 
+[[noreturn]] void jpeg_cut_short(j_decompress_ptr cinfo) {
+    auto* s = static_cast<JpegSession*>(cinfo->client_data);
+    std::strcpy(s->message, "premature end of JPEG file");
+    std::longjmp(s->jump, 1);
+}
+
+// The whole picture is in memory from the start, so the decoder asking for
+// more, or to skip past the end, means the file was cut short.
+void source_start(j_decompress_ptr) {}
+boolean source_more(j_decompress_ptr cinfo) { jpeg_cut_short(cinfo); }
+void source_skip(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr& source = *cinfo->src;
+    if (static_cast<unsigned long>(count) > source.bytes_in_buffer) jpeg_cut_short(cinfo);
+    source.next_input_byte += count;
+    source.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+void source_end(j_decompress_ptr) {}
+
 // libjpeg only warns about damaged data (a cut-off file comes out with grey
 // at the bottom); a damaged picture of ours is refused like a missing one.
 void jpeg_message(j_common_ptr cinfo, int level) {
@@ -157,24 +182,51 @@ void jpeg_message(j_common_ptr cinfo, int level) {
 bool jpeg_begin(JpegSession& s, const unsigned char* data, unsigned long size) {
     if (setjmp(s.jump) != 0) return false;
     s.calls->create_decompress(&s.cinfo, JPEG_LIB_VERSION, sizeof s.cinfo);
-    s.calls->mem_src(&s.cinfo, data, size);
+    s.source.next_input_byte = data;
+    s.source.bytes_in_buffer = size;
+    s.source.init_source = source_start;
+    s.source.fill_input_buffer = source_more;
+    s.source.skip_input_data = source_skip;
+    s.source.resync_to_restart = s.calls->resync_to_restart;
+    s.source.term_source = source_end;
+    s.cinfo.src = &s.source;
     s.calls->read_header(&s.cinfo, TRUE);
-    // Four bytes a pixel, laid out so that each reads as one 0xAARRGGBB
-    // word: the decoder itself makes alpha opaque, as a JPEG always is.
-    s.cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    // Grey stays grey (6b converts it to nothing else) and is spread over
+    // the three channels below; everything else comes as RGB, or is
+    // refused by the decoder as a conversion it cannot make (CMYK).
+    s.cinfo.out_color_space = s.cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     s.calls->calc_output_dimensions(&s.cinfo);
     return true;
+}
+
+// A row of one or three bytes a pixel, decoded into the start of its own
+// four-byte row, made 0xAARRGGBB words in place from the right, where no
+// byte still to be read is written over.
+void widen_row(std::uint32_t* row, std::size_t width, int channels) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+    for (std::size_t i = width; i-- > 0;) {
+        const unsigned char* p = bytes + i * channels;
+        const std::uint32_t r = p[0], g = channels == 3 ? p[1] : r, b = channels == 3 ? p[2] : r;
+        row[i] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
 }
 
 bool jpeg_rows(JpegSession& s, std::uint32_t* out) {
     if (setjmp(s.jump) != 0) return false;
     s.calls->start_decompress(&s.cinfo);
+    const int channels = s.cinfo.output_components;
+    if (channels != 1 && channels != 3) {
+        std::strcpy(s.message, "unexpected number of colour channels");
+        return false;
+    }
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(out + std::size_t(s.cinfo.output_scanline) * s.cinfo.output_width);
+        std::uint32_t* words = out + std::size_t(s.cinfo.output_scanline) * s.cinfo.output_width;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(words);
         if (s.calls->read_scanlines(&s.cinfo, &row, 1) != 1) {
             std::strcpy(s.message, "decoder stopped before the last row");
             return false;
         }
+        widen_row(words, s.cinfo.output_width, channels);
     }
     s.calls->finish_decompress(&s.cinfo);
     return true;

@@ -3,16 +3,19 @@
 # and what shows is exactly the active window as the snapshot tool renders it
 # without any display. A request from the environment for software
 # presentation, which the Wayland driver cannot do, must not leave the
-# window empty.
+# window empty. Nor may a DISPLAY that names no X server keep it off the
+# compositor: the X11 driver is tried first and must be let go of after.
 source "$(dirname "$0")/wayland_lib.sh"
 snapshot=$(realpath "${2:?usage: $0 InfoFile infofile-snapshot}")
 
 ws_start
 "$snapshot" --out "$E2E_WORK/expected.png" activate >/dev/null || fatal "the snapshot tool failed"
 
-for how in plain software-asked; do
+for how in plain software-asked no-x-server; do
     extra=()
     [[ $how == software-asked ]] && extra=(SDL_FRAMEBUFFER_ACCELERATION=0)
+    # (Far above the numbers the tests' X servers take; checked unserved.)
+    [[ $how == no-x-server ]] && { [ ! -e /tmp/.X11-unix/X4711 ] || fatal "display :4711 exists"; extra=(DISPLAY=:4711); }
     ws_launch "${extra[@]}"
 
     read -r x y w h < <(ws_geometry)

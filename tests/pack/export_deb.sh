@@ -10,7 +10,8 @@
 #     pictures, the manual page, the copyright file; lintian finds no error
 #     in one; its Depends parses, names the package of every library the
 #     program links (by this machine's package database), and beside each
-#     library Ubuntu 24.04 renamed, that name;
+#     library Ubuntu 24.04 renamed, that name; and Ubuntu 22.04's and
+#     24.04's archives meet every clause;
 #   - both installed together (dpkg -i), each started from its own command
 #     under a virtual X display, its window's class its menu entry's
 #     StartupWMClass (the two differ), its first page the same as the
@@ -94,7 +95,7 @@ for i in 0 1; do
         check "$id: ${expect[k]} is '${expect[k + 1]}' (got '$got')" test "$got" = "${expect[k + 1]}"
     done
     depends=$(dpkg-deb -f "$deb" Depends)
-    for needed in libsdl2-2.0-0 libopenmpt0 libfreetype6 libpng16-16 libjpeg62-turbo fonts-wine fonts-dejavu-core; do
+    for needed in libsdl2-2.0-0 libopenmpt0 libfreetype6 libpng16-16 libjpeg62-turbo libjpeg62 fonts-wine fonts-dejavu-core; do
         check "$id: it depends on $needed" grep -q "\\b$needed\\b" <<<"$depends"
     done
     # Every clause parses as Debian's syntax does, and each library the
@@ -132,6 +133,40 @@ for debian, other in (("libopenmpt0", "libopenmpt0t64"), ("libpng16-16", "libpng
     bound = clause.split(" | ")[0][len(debian):]
     assert f" | {other}{bound}" in clause, f"{debian}'s clause lacks {other}{bound}: {clause}"
 print(f"ok: Depends parses; {len(owners)} linked libraries' packages each named; Ubuntu 24.04's names beside Debian's")
+PY
+    # And every clause is met on the oldest and the newest Ubuntu release
+    # the package is for, by what each release's archive has (its versions,
+    # written down here from the archive, not from this program).
+    python3 - "$depends" <<'PY' || fail "$id: Ubuntu cannot install it: $depends"
+import subprocess, sys
+releases = {
+    "Ubuntu 22.04": {
+        "libc6": "2.35-0ubuntu3", "libstdc++6": "12.3.0-1ubuntu1~22.04", "libgcc-s1": "12.3.0-1ubuntu1~22.04",
+        "libsdl2-2.0-0": "2.0.20+dfsg-2build1", "libopenmpt0": "0.6.1-1", "libpng16-16": "1.6.37-3build5",
+        "libfreetype6": "2.11.1+dfsg-1build1", "libfontconfig1": "2.13.1-4.2ubuntu5", "libx11-6": "2:1.7.5-1",
+        "libjpeg62": "1:6b2-3", "libjpeg-turbo8": "2.1.2-0ubuntu1", "fonts-wine": "6.0.3~repack-1",
+        "fonts-dejavu-core": "2.37-2build1"},
+    "Ubuntu 24.04": {
+        "libc6": "2.39-0ubuntu8", "libstdc++6": "14-20240412-0ubuntu1", "libgcc-s1": "14-20240412-0ubuntu1",
+        "libsdl2-2.0-0": "2.30.0+dfsg-1build3", "libopenmpt0t64": "0.7.3-1.1build3", "libpng16-16t64": "1.6.43-5build1",
+        "libfreetype6": "2.13.2+dfsg-1build3", "libfontconfig1": "2.15.0-1.1ubuntu2", "libx11-6": "2:1.8.7-1build1",
+        "libjpeg62": "1:6b2-3.1build1", "libjpeg-turbo8": "2.1.5-2ubuntu2", "fonts-wine": "9.0~repack-4build3",
+        "fonts-dejavu-core": "2.37-8"},
+}
+def met(alternative, archive):
+    name, _, bound = alternative.partition(" ")
+    if name not in archive:
+        return False
+    if not bound:
+        return True
+    relation, version = bound.strip("()").split(" ")
+    op = {">=": "ge", ">>": "gt", "=": "eq", "<=": "le", "<<": "lt"}[relation]
+    return subprocess.run(["dpkg", "--compare-versions", archive[name], op, version]).returncode == 0
+unmet = [(release, clause) for release, archive in releases.items()
+         for clause in (c.strip() for c in sys.argv[1].split(","))
+         if not any(met(a.strip(), archive) for a in clause.split(" | "))]
+assert not unmet, "\n".join(f"{r} has nothing for: {c}" for r, c in unmet)
+print("ok: every clause is met on " + " and ".join(releases))
 PY
 
     # Its files: everything under the package's own names.

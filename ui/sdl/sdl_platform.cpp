@@ -63,7 +63,9 @@ void start_video() {
         if (const char* x_display = std::getenv("DISPLAY"); x_display && *x_display) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
             if (start_sdl_video()) return;
-            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+            // Empty is SDL's free choice again; SDL_ResetHint would say the
+            // same but needs SDL 2.24, which Ubuntu 22.04 does not have.
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
         }
     }
     if (wayland_next && probe_wayland() == WaylandProbe::NotCompositor) throw Exception(unreachable_display_message());
