@@ -59,7 +59,9 @@ const fileUrl = () => 'file://' + path.join(exportDir, 'index.html');
 // focus, as the preview's window never had it: headless chromium gives
 // every page the focus and draws no page behind another, so the page is
 // told it has none (the window then never hears that it is active).
-async function open({ url = fileUrl(), scale = 1, focused = false } = {}) {
+// elementTiming: false opens it in a browser that cannot tell when a
+// picture was shown, as some other browsers cannot.
+async function open({ url = fileUrl(), scale = 1, focused = false, elementTiming = true } = {}) {
   const b = await launch();
   const page = await b.newPage();
   const requests = [], errors = [];
@@ -68,6 +70,12 @@ async function open({ url = fileUrl(), scale = 1, focused = false } = {}) {
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   await page.setViewport({ width: 1000, height: 700, deviceScaleFactor: scale });
   if (!focused) await page.evaluateOnNewDocument(() => { Document.prototype.hasFocus = () => false; });
+  if (!elementTiming) {
+    await page.evaluateOnNewDocument(() => {
+      const types = PerformanceObserver.supportedEntryTypes.filter((t) => t !== 'element');
+      Object.defineProperty(PerformanceObserver, 'supportedEntryTypes', { get: () => types });
+    });
+  }
   await page.goto(url);
   await page.waitForSelector('#face.ready', { timeout: 30000 });
   const box = await page.evaluate(() => {
@@ -179,6 +187,22 @@ groups.pixels = () => {
       await w.page.close();
     });
   }
+
+  // Where the browser has no Element Timing, the window's script still
+  // comes only after the first picture, and the window then works.
+  test('without Element Timing the window starts after its first picture', async () => {
+    const w = await open({ url: await serve(), elementTiming: false });
+    assert.equal(await w.page.evaluate(() => PerformanceObserver.supportedEntryTypes.includes('element')), false);
+    const first = w.requests.findIndex((u) => u.endsWith('/first.png'));
+    const script = w.requests.findIndex((u) => u.endsWith('/infofile.js'));
+    assert.ok(first >= 0 && script > first, 'requests in order: ' + w.requests.join(' '));
+    assert.equal(differing(await shot(w), preview('0-start'), 1, 'no-element-timing-start'), 0, '0-start');
+    const state = previewStates().find((st) => st.section === 1 && st.position === 0);
+    await reach(w, state);
+    await until(w, (sc) => differing(sc, preview(state.name), 1, state.name) === 0 || 'differs', state.name + ' differs from the preview');
+    noOutsideRequests(w);
+    await w.page.close();
+  });
 
   // At a device scale of 3 every pixel is a sharp 3 × 3 square: the start
   // and a scrolled screenful, against the preview enlarged.
