@@ -198,7 +198,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # its shlibs version, or Ubuntu's libjpeg62: the decoder keeps to the 6b
 # interface both share). The fonts' bounds are the oldest
 # releases the package is for (Ubuntu 22.04 has fonts-wine 6.0.3); the ~
-# makes a "6.0~repack" count as 6.0 (it sorts before plain 6.0).
+# makes a "6.0~repack" count as 6.0 (it sorts before plain 6.0). Older
+# faces draw the same window: sserife.fon is one file, byte for byte, from
+# Wine 5.0.3's package to 10.0's, and DejaVu Sans 2.37 from Debian 11's
+# package to Debian 13's renders every page to the same pixels.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # (packaging/depends.in: the exported .deb depends on the same.)
 file(READ ${PROJECT_SOURCE_DIR}/packaging/depends.in CPACK_DEBIAN_PACKAGE_DEPENDS)
