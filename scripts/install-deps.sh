@@ -36,6 +36,8 @@ packages=(
   nsis python3-pefile
   # the exported .deb's md5sums
   libmd-dev
+  # the exported .deb installed on the next Debian release, in a chroot
+  debootstrap
 )
 # The web tests' driver comes from the npm registry (tests/web/package-lock.json);
 # Debian's node and npm unless a node is already there.
