@@ -36,6 +36,8 @@ packages=(
   nsis python3-pefile
   # the exported .deb's md5sums
   libmd-dev
+  # the kit's manual page: rendered with every warning, and found by man
+  man-db
 )
 # The web tests' driver comes from the npm registry (tests/web/package-lock.json);
 # Debian's node and npm unless a node is already there.
