@@ -25,6 +25,13 @@ const std::vector<std::string>& colour_names() {
     return names;
 }
 
+bool letters_digits_and(std::string_view value, const char* allowed) {
+    // Not '\0' (a "\u0000" in the file): strchr would find `allowed`'s own end.
+    return std::all_of(value.begin(), value.end(), [&](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr(allowed, c));
+    });
+}
+
 // The brochure is read and built from inside its folder only.
 std::string not_plain(const char* what, std::string_view name) {
     return std::string(what) + " '" + shown_name(name) +
@@ -107,12 +114,8 @@ struct ManifestReader {
         // Names that end up in file names and package fields.
         auto plain = [&](const std::string& value, const char* key, const char* allowed) {
             const JsonValue* v = root.find(key);
-            if (!v || value.empty()) return;
-            for (char c : value)
-                if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(allowed, c)) {
-                    problem(v->at, std::string("\"") + key + "\" may hold only letters, digits and '" + allowed + "'");
-                    return;
-                }
+            if (!v || value.empty() || letters_digits_and(value, allowed)) return;
+            problem(v->at, std::string("\"") + key + "\" may hold only letters, digits and '" + allowed + "'");
         };
         plain(m.id, "id", "-");
         plain(m.package, "package", "-");
@@ -245,6 +248,56 @@ struct ManifestReader {
 };
 
 }  // namespace
+
+bool valid_id(std::string_view id) {
+    return !id.empty() && letters_digits_and(id, "-");
+}
+
+std::string id_from_name(std::string_view name) {
+    // U+00C0 to U+00FF as their letters without accents ("" between words).
+    static const char* const latin1[64] = {
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+        "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "ss",
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+        "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "y",
+    };
+    std::string id;
+    bool between = false;  // a '-' is owed before the next letter
+    auto put = [&](std::string_view letters) {
+        if (letters.empty()) {
+            between = !id.empty();
+            return;
+        }
+        if (between) id += '-';
+        between = false;
+        id += letters;
+    };
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b < 0x80) {
+            ++i;
+            if (std::isalnum(b)) put(std::string(1, static_cast<char>(std::tolower(b))));
+            else put("");
+            continue;
+        }
+        // A character of two bytes is all the letters below need; any
+        // other byte (of a longer character, or of a broken one) is
+        // between words.
+        std::uint32_t c = 0;
+        if (b >= 0xC0 && b < 0xE0 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) {
+            c = (b & 0x1Fu) << 6 | (static_cast<unsigned char>(name[i + 1]) & 0x3Fu);
+            ++i;
+        }
+        ++i;
+        if (c >= 0xC0 && c <= 0xFF) put(latin1[c - 0xC0]);
+        else if (c == 0x152 || c == 0x153) put("oe");  // the rest of Windows-1252's letters
+        else if (c == 0x160 || c == 0x161) put("s");
+        else if (c == 0x17D || c == 0x17E) put("z");
+        else if (c == 0x178) put("y");
+        else put("");
+    }
+    return id;
+}
 
 Manifest read_manifest(std::string_view text, const std::string& file, std::vector<Problem>& problems) {
     JsonValue root;

@@ -42,6 +42,15 @@ struct PictureKind {
 };
 const std::vector<PictureKind>& picture_kinds();
 
+// Whether `id` may be a brochure's id, by the check's rule: letters, digits
+// and '-', at least one.
+bool valid_id(std::string_view id);
+
+// An id made of a folder's name, for a brochure started there: lower case,
+// Western European letters without their accents, anything else between
+// words as one '-'. Empty when nothing of the name is a letter or a digit.
+std::string id_from_name(std::string_view name);
+
 // Reads a manifest's text; problems go to `problems` under `file`.
 Manifest read_manifest(std::string_view text, const std::string& file, std::vector<Problem>& problems);
 

@@ -10,8 +10,10 @@
 #       what an exported Linux folder carries
 #   windows-x64/, windows-x86/   the Windows players, fmod.dll and notices
 #   web/                         the window built for the browser
-# and the organizers' guide (docs/BROCHURE.md) with an example brochure to
-# start from (brochures/faro-pixel-2027).
+# and the organizers' guide (docs/BROCHURE.md) with the tool's manual page
+# (tools/brochure/infofile-brochure.1) and the example brochure
+# `infofile-brochure new` starts from (the build's bin/example,
+# brochures/faro-pixel-2027).
 #
 #   bash scripts/build-kit.sh [--windows-built]
 #
@@ -81,7 +83,9 @@ cp -rL "$bin/runtime-linux-x64" "$bin/web" "$kit/"
 cp -rL "$players/windows-x64" "$players/windows-x86" "$kit/"
 cp LICENSE "$kit/LICENSE"
 cp docs/BROCHURE.md "$kit/BROCHURE.md"
-cp -r brochures/faro-pixel-2027 "$kit/example"
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(git log -1 --format=%cs 2>/dev/null || date +%F)/" \
+  tools/brochure/infofile-brochure.1 >"$kit/infofile-brochure.1"
+cp -rL "$bin/example" "$kit/example"
 # Everything readable by all, nothing writable but by its owner; only the
 # Linux programs runnable (Windows' files and the web module are data here).
 chmod -R u+rwX,go+rX,go-w "$kit"
@@ -102,11 +106,13 @@ cat >"$kit/README" <<EOF
 InfoFile kit $version: makes a party's brochure into its programs for
 Linux, Windows and the web, with no compiler.
 
+    ./infofile-brochure new my-party
     ./infofile-brochure check my-party
     ./infofile-brochure export my-party --out exported
 
-BROCHURE.md says how, from an empty folder; example/ is a brochure to start
-from. The tool needs these Debian 12 packages (sudo apt-get install ...):
+BROCHURE.md says how, from an empty folder (\`new\` starts from example/),
+and \`man -l infofile-brochure.1\` shows the tool's manual page. The tool
+needs these Debian 12 packages (sudo apt-get install ...):
 $(echo "$depends" | sed -E 's/ \([^)]*\)//g; s/,//g' | fold -s -w 72 | sed 's/^/    /')
 EOF
 
@@ -122,12 +128,17 @@ root=$stage/deb
 lib=$root/usr/lib/infofile-kit
 share=$root/usr/share/infofile-kit
 doc=$root/usr/share/doc/infofile-kit
-mkdir -p "$lib" "$root/usr/bin" "$share" "$doc" "$root/DEBIAN"
+man=$root/usr/share/man/man1
+mkdir -p "$lib" "$root/usr/bin" "$share" "$doc" "$man" "$root/DEBIAN"
 for f in infofile-brochure infofile-player libfmod.so runtime-linux-x64 web windows-x64 windows-x86; do
   cp -a "$kit/$f" "$lib/"
 done
 ln -s ../lib/infofile-kit/infofile-brochure "$root/usr/bin/infofile-brochure"
 cp -a "$kit/example" "$share/example"
+# The example is data, under share/; the tool looks for it beside itself.
+ln -s ../../share/infofile-kit/example "$lib/example"
+cp -a "$kit/infofile-brochure.1" "$man/infofile-brochure.1"
+gzip -9n "$man/infofile-brochure.1"
 cp -a "$kit/BROCHURE.md" "$doc/BROCHURE.md"
 gzip -9n "$doc/BROCHURE.md"
 cat >"$doc/changelog" <<EOF
@@ -174,8 +185,9 @@ Description: makes a party's brochure into programs for every platform
  pictures and music) and exports it, with no compiler, as a Linux folder
  and .tar.gz, a Debian package, Windows 64- and 32-bit folders with their
  installers, and a static web page. The guide is
- /usr/share/doc/infofile-kit/BROCHURE.md.gz; an example brochure to start
- from is in /usr/share/infofile-kit/example.
+ /usr/share/doc/infofile-kit/BROCHURE.md.gz and the manual page
+ infofile-brochure(1); `infofile-brochure new` starts a brochure from the
+ example in /usr/share/infofile-kit/example.
 EOF
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 deb=$out/infofile-kit_${version}_amd64.deb

@@ -38,6 +38,8 @@ packages=(
   libmd-dev
   # the exported .deb installed on the next Debian release, in a chroot
   debootstrap
+  # the kit's manual page: rendered with every warning, and found by man
+  man-db
 )
 # The web tests' driver comes from the npm registry (tests/web/package-lock.json);
 # Debian's node and npm unless a node is already there.

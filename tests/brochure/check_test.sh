@@ -53,6 +53,7 @@ cases=(
   "page outside the folder|brochure.json|s.replace('pages/programa.json', '../secret.txt')|brochure.json:13:94: page '../secret.txt': a file is named by a plain path inside the brochure's folder"
   "page by absolute path|brochure.json|s.replace('pages/programa.json', '/etc/passwd')|brochure.json:13:94: page '/etc/passwd': a file is named by a plain path"
   "NUL escape in a page's name|brochure.json|s.replace('pages/programa.json', 'pages/programa.json\\\\u0000.txt')|brochure.json:13:94: page 'pages/programa.json\\\\u0000.txt': a file is named by a plain path"
+  "NUL escape in the id|brochure.json|s.replace('\"kelvora-party-3\"', '\"kelvora\\\\u0000party\"')|brochure.json:2:9: \"id\" may hold only letters, digits and '-'"
   "picture outside the folder|brochure.json|s.replace('pictures/credits.png', 'pictures/../../secret.png')|brochure.json:[0-9]+:[0-9]+: picture 'pictures/../../secret.png': a file is named by a plain path"
   "quote and semicolon in the music's name|brochure.json|s.replace('\"invkp3.it\"', '\"inv\\\\\"k;p3.it\"')|brochure.json:[0-9]+:[0-9]+: \"music\" names a file in the brochure's own folder, not 'inv\"k;p3.it'"
   "music in another folder|brochure.json|s.replace('\"invkp3.it\"', '\"../invkp3.it\"')|brochure.json:[0-9]+:[0-9]+: \"music\" names a file in the brochure's own folder"

@@ -2,18 +2,20 @@
 # The organizer's path, from the kit scripts/build-kit.sh makes, as
 # docs/BROCHURE.md tells it: with no compiler, linker, CMake or Wine on the
 # PATH and every program started recorded (strace),
-#   - the kit's .deb installed with apt-get (its dependencies with it): a
-#     brochure started in an empty folder from the kit's example, made the
-#     organizer's own, checked, and exported to every target; none of the
-#     programs started is a compiler, linker, CMake or Wine;
+#   - the kit's .deb installed with apt-get (its dependencies with it), its
+#     manual page where man finds it: a brochure started in an empty folder
+#     with `infofile-brochure new`, made the organizer's own, checked, and
+#     exported to every target; none of the programs started is a compiler,
+#     linker, CMake or Wine;
 #   - the Linux folder, its system libraries and faces hidden from it,
 #     clicked through page by page against the tool's preview, and quit
 #     with 0; the .deb's name, version and command; both .exe's version
 #     strings, icon and pack read back against the manifest, and their
 #     installers there; the web folder's page, data, music and first picture;
 #   - the package removed, with whatever apt-get brought in for it;
-#   - the .tar.gz unpacked elsewhere exports Linux and Windows 64-bit from
-#     its own folder, the same files, to the byte, as the package's kit.
+#   - the .tar.gz unpacked elsewhere starts a brochure and exports Linux and
+#     Windows 64-bit from its own folder, the same files, to the byte, as
+#     the package's kit; its manual page is beside the guide.
 #   organizer.sh <kit folder (out/kit)> <build dir (its make_art draws the icons read back)>
 # As root (it installs a package); skipped where no kit is built.
 set -uo pipefail
@@ -80,17 +82,18 @@ came=$(comm -13 "$work/before" "$work/installed" | tr '\n' ' ')
 echo "installed: $came"
 check "its tool is on the PATH" test -x /usr/bin/infofile-brochure
 check "its copyright file is there" test -s /usr/share/doc/infofile-kit/copyright
+check "man finds its manual page (man -w infofile-brochure: $(man -w infofile-brochure 2>&1))" \
+    test "$(man -w infofile-brochure 2>&1)" = /usr/share/man/man1/infofile-brochure.1.gz
 check "neither a compiler, a linker, CMake nor Wine is on the organizer's PATH" \
     eval '! PATH=$path command -v gcc cc c++ g++ clang ld cmake make wine wine64 x86_64-w64-mingw32-gcc >/dev/null'
 
-# The organizer's steps (docs/BROCHURE.md, steps 1 to 3 and 12): an empty
-# folder, the example in it, the manifest made theirs, a line of a page too.
+# The organizer's steps (docs/BROCHURE.md, steps 1 to 3 and 12): in an
+# empty folder, a brochure started with its id and name, the rest of the
+# manifest made theirs, a line of a page too.
 cat >"$work/organizer.sh" <<'STEPS'
 set -e
-mkdir my-party
-cp -r /usr/share/infofile-kit/example/. my-party/
-sed -i -e 's/"id": "[^"]*"/"id": "my-party-2027"/' -e 's/"name": "[^"]*"/"name": "My Party 2027"/' \
-    -e 's/"title": "Faro Pixel 2027 - the party guide"/"title": "My Party 2027 Infofile!"/' \
+infofile-brochure new my-party --id my-party-2027 --name "My Party 2027"
+sed -i -e 's/"title": "Faro Pixel 2027 - the party guide"/"title": "My Party 2027 Infofile!"/' \
     -e 's/"package": "[^"]*"/"package": "infofile-my-party"/' \
     -e 's/"desktop_id": "[^"]*"/"desktop_id": "example.myparty.InfoFile"/' my-party/brochure.json
 sed -i '1s/.*/# Getting to My Party/' my-party/pages/getting-there.txt
@@ -144,6 +147,9 @@ EXPORTED_STARTER=$out/$id-linux-x64/$id E2E_START=$repo/tests/pack/hidden_run.sh
 check "the Linux folder, its libraries and faces hidden, clicked through against the preview; quit exits 0" \
     test "${PIPESTATUS[0]}" = 0
 
+# A brochure as the package's kit starts it, to hold the archive's to.
+(cd "$work" && infofile-brochure new from-package >/dev/null)
+
 restore
 check "the kit's package is removed" test ! -e /usr/lib/infofile-kit -a ! -e /usr/bin/infofile-brochure
 installed >"$work/after"
@@ -155,6 +161,12 @@ check "the kit and what came in with it are removed ($came)" \
 mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 tool=$(ls -d "$work"/unpacked/infofile-kit-*/infofile-brochure)
+check "the archive's manual page is beside its guide" \
+    test -s "$(dirname "$tool")/infofile-brochure.1" -a -s "$(dirname "$tool")/BROCHURE.md"
+(cd "$work" && "$tool" new from-archive >/dev/null)
+check "the unpacked archive's tool starts the same brochure from its own example" \
+    eval 'sed s/from-archive/from-package/ "$work/from-archive/brochure.json" | cmp -s - "$work/from-package/brochure.json" &&
+          diff -r -x brochure.json "$work/from-package" "$work/from-archive"'
 rm "$path/infofile-brochure"
 (cd "$work/home" && PATH=$path "$strace" -ff -qq -e trace=execve -e signal=none -o "$work/execve-archive.log" \
     "$tool" export my-party --out from-archive --targets linux-x64,windows-x64 >"$work/archive.log" 2>&1)

@@ -69,16 +69,6 @@ void replace_folder(const fs::path& folder, const std::function<void(const fs::p
     write_whole(mark_of(folder), "written by infofile-brochure export\n");
 }
 
-// The kit: the folder this tool runs from, where the players and what they
-// carry are, or INFOFILE_KIT's (tests, a kit unpacked elsewhere).
-fs::path own_folder() {
-    std::error_code ec;
-    if (const char* kit = std::getenv("INFOFILE_KIT"); kit && *kit) return fs::absolute(kit, ec);
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) throw ui::Exception("cannot tell which folder the brochure tool is in");
-    return self.parent_path();
-}
-
 const ExportTarget* native_target(std::string_view name) {
     for (const ExportTarget& t : export_targets())
         if (name == t.name) return &t;
@@ -96,6 +86,14 @@ const ExportTarget* native_target(std::string_view name) {
 }
 
 }  // namespace
+
+fs::path kit_folder() {
+    std::error_code ec;
+    if (const char* kit = std::getenv("INFOFILE_KIT"); kit && *kit) return fs::absolute(kit, ec);
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) throw ui::Exception("cannot tell which folder the brochure tool is in");
+    return self.parent_path();
+}
 
 int export_command(int argc, char** argv, int first, const ExportTools& tools) {
     fs::path dir, out, drawn;
@@ -162,7 +160,7 @@ int export_command(int argc, char** argv, int first, const ExportTools& tools) {
         std::optional<std::string> pack = make_pack(dir, tools.skeleton, drawn, &in.manifest);
         if (!pack) return 1;
         in.pack = std::move(*pack);
-        in.kit = own_folder();
+        in.kit = kit_folder();
         // The targets share nothing but what they read: each runs in a
         // thread of its own, so that the archiver, dpkg-deb and the two
         // installer compilers they start keep both cores busy (every native

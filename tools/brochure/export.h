@@ -48,6 +48,11 @@ struct ExportTools {
     std::function<std::filesystem::path(const std::filesystem::path& dir)> drawn;
 };
 
+// The kit: the folder this tool runs from, where the players and what they
+// carry are (and the example `new` starts from), or INFOFILE_KIT's (tests,
+// a kit unpacked elsewhere).
+std::filesystem::path kit_folder();
+
 // infofile-brochure export DIR --out OUT [--targets T[,T...]] [--drawn PICTURES];
 // without --targets, every target this build has.
 // argv[first] is the first argument after "export". Returns the exit code.

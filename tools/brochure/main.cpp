@@ -1,5 +1,9 @@
-// infofile-brochure: checks, builds and previews a brochure folder.
+// infofile-brochure: starts, checks, builds and previews a brochure folder.
 //
+//   infofile-brochure new DIR [--id ID] [--name NAME]
+//       a whole brochure folder at DIR (new, or an empty folder) from the
+//       kit's example, its id made of DIR's name (or ID), its name NAME
+//       (tools/brochure/new_command.h)
 //   infofile-brochure check DIR [--drawn PICTURES]
 //       every problem at once, one a line as file:line:column: message;
 //       exit 1 if there is any
@@ -43,6 +47,7 @@
 #include "tools/art/art.h"
 #include "brochure/brochure.h"
 #include "tools/brochure/export.h"
+#include "tools/brochure/new_command.h"
 #include "tools/brochure/pack_command.h"
 #include "ui/exception.h"
 #include "ui/null_platform.h"
@@ -108,7 +113,8 @@ std::string_view embedded(std::string_view name) {
 
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << "infofile-brochure: " << problem << "\n"
-              << "usage: infofile-brochure check DIR [--drawn PICTURES]\n"
+              << "usage: infofile-brochure new DIR [--id ID] [--name NAME]\n"
+              << "       infofile-brochure check DIR [--drawn PICTURES]\n"
               << "       infofile-brochure build DIR --out FILE [--drawn PICTURES]\n"
               << "       infofile-brochure pack DIR --out FILE [--drawn PICTURES]\n"
               << "       infofile-brochure export DIR --out OUT [--targets T,...] [--drawn PICTURES]\n"
@@ -358,6 +364,7 @@ int main(int argc, char** argv) {
     if (argc < 2) usage("what to do?");
     const std::string command = argv[1];
     try {
+        if (command == "new") return brochure::new_command(argc, argv, 2, brochure::kit_folder());
         const std::string_view skeleton = embedded("InfofileForm.json");
         DrawnPictures drawing;
         if (command == "export") {
