@@ -32,8 +32,10 @@ bool resolve_inside(const std::filesystem::path& dir, std::string_view name, std
         return true;
     };
     std::string root, file;
+    // Said so as to follow "<what> is ", as every error here does.
     if (!real(dir, root)) {
-        error = "the brochure's folder is missing";
+        error = errno == ENOENT || errno == ENOTDIR ? "missing: there is no folder " + dir.string()
+                                                    : "unreadable: the folder " + dir.string() + ": " + std::strerror(errno);
         return false;
     }
     if (!real(dir / std::string(name), file)) {

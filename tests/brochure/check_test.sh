@@ -215,4 +215,9 @@ truncate -s 1G "$work/b/pages/programa.json"
 grep -qE "brochure.json:[0-9]+:[0-9]+: page 'pages/programa.json': is 1073741824 bytes, more than the 262144 a brochure's file may have" "$work/out" ||
     fail "the oversized page is not reported as such: $(cat "$work/out")"
 
+# A folder that is not there is said to be so, in words that read.
+"$tool" check "$work/nowhere" >"$work/out" 2>&1 && fail "a folder that is not there passed the check"
+grep -qxF "$work/nowhere/brochure.json:1:1: the manifest is missing: there is no folder $work/nowhere" "$work/out" ||
+    fail "a missing folder is reported as: $(cat "$work/out")"
+
 echo "brochure check: ${#cases[@]} planted faults reported at their place"
