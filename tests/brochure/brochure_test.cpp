@@ -346,9 +346,10 @@ TEST(PageText, ColumnsLineUpByTheWindowFontsWidths) {
     EXPECT_EQ(at[" end"].first, third + width("sizecoding", brochure::kItalic)) << "upright text after a slanted run, past its lean";
     EXPECT_EQ(at["Demos"].first, second) << "rows after a heading share the page's columns";
     EXPECT_EQ(at["screen"].first, third);
-    for (const auto& l : lines) {
-        if (l.text == "Demos") EXPECT_EQ(l.link, "https://x.example/d");
-    }
+    for (const auto& l : lines)
+        if (l.text == "Demos") {
+            EXPECT_EQ(l.link, "https://x.example/d");
+        }
 
     // A row too wide for the page is reported at the entry that crosses its edge.
     std::string wide = "a | b | ";
