@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # infofile-brochure new: a whole brochure from the kit's example, whose
-# check passes as it is, with its id made of the folder's name (or --id)
-# and its name from --name; a folder or names it refuses leave everything
+# check passes as it is, with its id made of the folder's name (or --id),
+# its name from --name, and its package's and menu entry's names made of
+# the id; a folder or names it refuses leave everything
 # as it was, with one line saying why, exit 2; and a copy that fails
 # halfway leaves nothing, not even its temporary folder.
 #   new_test.sh <infofile-brochure> <the kit's example (brochures/faro-pixel-2027)>
@@ -33,10 +34,14 @@ started() {
     [ "$(field "$at" id)" = "$id" ] || fail "new '$dir' $*: id '$(field "$at" id)', not '$id'"
     [ "$(field "$at" name)" = "$name" ] || fail "new '$dir' $*: name '$(field "$at" name)', not '$name'"
     [ "$(stat -c %a "$at")" = 755 ] || fail "new '$dir': the folder is $(stat -c %a "$at"), not as mkdir makes it"
-    # The rest of the example as it was, and of its manifest all but those two lines.
+    # Its package and menu entry its own, named after the id.
+    [ "$(field "$at" package)" = "infofile-${id,,}" ] || fail "new '$dir' $*: package '$(field "$at" package)', not 'infofile-${id,,}'"
+    [ "$(field "$at" desktop_id)" = "example.${id,,}.InfoFile" ] ||
+        fail "new '$dir' $*: desktop_id '$(field "$at" desktop_id)', not 'example.${id,,}.InfoFile'"
+    # The rest of the example as it was, and of its manifest all but those four lines.
     diff -r -x brochure.json "$example" "$at" >/dev/null || fail "new '$dir': not the example's files"
-    [ "$(diff "$example/brochure.json" "$at/brochure.json" | grep -c '^>')" -le 2 ] ||
-        fail "new '$dir': more of the manifest changed than its id and name: $(diff "$example/brochure.json" "$at/brochure.json")"
+    [ "$(diff "$example/brochure.json" "$at/brochure.json" | grep -c '^>')" -le 4 ] ||
+        fail "new '$dir': more of the manifest changed than its names: $(diff "$example/brochure.json" "$at/brochure.json")"
 }
 example_name=$(field "$example" name)
 started "Fête de l'Été 2027" fete-de-l-ete-2027 "$example_name"

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -86,6 +87,14 @@ void copy_example(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 std::string with_names(std::string_view manifest, const std::string& id, const std::string& name) {
+    // The names two brochures' packages and menu entries must not share
+    // (they install side by side only if these differ), made of the id:
+    // left as the example's, every brochure started from it would be one
+    // package on a visitor's machine.
+    std::string lower = id;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string package = "infofile-" + lower;
+    const std::string desktop_id = "example." + lower + ".InfoFile";
     JsonValue root;
     try {
         root = parse_json(manifest);
@@ -93,7 +102,10 @@ std::string with_names(std::string_view manifest, const std::string& id, const s
         throw ui::Exception("the example's manifest cannot be read: " + e.message);
     }
     std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::string>> edits;
-    for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"id", &id}, {"name", &name}}) {
+    for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"id", &id},
+                                     {"name", &name},
+                                     {"package", &package},
+                                     {"desktop_id", &desktop_id}}) {
         if (value->empty()) continue;
         const JsonValue* v = root.find(key);
         if (!v || !v->is_string()) throw ui::Exception(std::string("the example's manifest has no \"") + key + "\"");
