@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE first
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -199,19 +200,19 @@ bool jpeg_begin(JpegSession& s, const unsigned char* data, unsigned long size) {
     return true;
 }
 
-// A row of one or three bytes a pixel, decoded into the start of its own
-// four-byte row, made 0xAARRGGBB words in place from the right, where no
-// byte still to be read is written over.
-void widen_row(std::uint32_t* row, std::size_t width, int channels) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(row);
-    for (std::size_t i = width; i-- > 0;) {
-        const unsigned char* p = bytes + i * channels;
-        const std::uint32_t r = p[0], g = channels == 3 ? p[1] : r, b = channels == 3 ? p[2] : r;
-        row[i] = 0xFF000000u | r << 16 | g << 8 | b;
+// A decoded row of one or three bytes a pixel as 0xAARRGGBB words; one
+// loop for each, so that each is a plain pass the compiler can widen.
+void widen_row(const unsigned char* from, std::uint32_t* to, std::size_t width, int channels) {
+    if (channels == 3) {
+        for (std::size_t i = 0; i < width; ++i, from += 3)
+            to[i] = 0xFF000000u | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
+    } else {
+        for (std::size_t i = 0; i < width; ++i) to[i] = 0xFF000000u | std::uint32_t(from[i]) * 0x010101u;
     }
 }
 
-bool jpeg_rows(JpegSession& s, std::uint32_t* out) {
+// `row` holds one decoded row of three bytes a pixel.
+bool jpeg_rows(JpegSession& s, std::uint32_t* out, unsigned char* row) {
     if (setjmp(s.jump) != 0) return false;
     s.calls->start_decompress(&s.cinfo);
     const int channels = s.cinfo.output_components;
@@ -221,12 +222,12 @@ bool jpeg_rows(JpegSession& s, std::uint32_t* out) {
     }
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         std::uint32_t* words = out + std::size_t(s.cinfo.output_scanline) * s.cinfo.output_width;
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(words);
-        if (s.calls->read_scanlines(&s.cinfo, &row, 1) != 1) {
+        JSAMPROW rows[1] = {row};
+        if (s.calls->read_scanlines(&s.cinfo, rows, 1) != 1) {
             std::strcpy(s.message, "decoder stopped before the last row");
             return false;
         }
-        widen_row(words, s.cinfo.output_width, channels);
+        widen_row(row, words, s.cinfo.output_width, channels);
     }
     s.calls->finish_decompress(&s.cinfo);
     return true;
@@ -272,7 +273,8 @@ Pixels decode_jpeg(const unsigned char* data, std::size_t size, const std::strin
     pixels.width = static_cast<int>(s.cinfo.output_width);
     pixels.height = static_cast<int>(s.cinfo.output_height);
     pixels.argb.resize(std::size_t(pixels.width) * pixels.height);
-    if (!jpeg_rows(s, pixels.argb.data())) fail(what, s.message);
+    std::vector<unsigned char> row(std::size_t(pixels.width) * 3);
+    if (!jpeg_rows(s, pixels.argb.data(), row.data())) fail(what, s.message);
     return pixels;
 }
 
