@@ -8,8 +8,8 @@
 # program started by its command under a virtual X display on this machine
 # shows every section's page as the brochure tool's preview draws it, plays
 # its music, and quits with 0.
-# Skipped (77) when not root or without debootstrap; a failure when the
-# release's packages cannot be fetched.
+# Skipped (77) when not root, without debootstrap, or where no overlay can
+# be mounted; a failure when the release's packages cannot be fetched.
 #   deb_next_release.sh <build dir> <brochure folder>
 build=$(realpath "${1:?usage: $0 <build dir> <brochure>}")
 brochure=$(realpath "${2:?}")
@@ -58,7 +58,12 @@ mount_at() { # target mount-arguments...
     mounted+=("$target")
 }
 mkdir -p "$E2E_WORK/upper" "$E2E_WORK/overlay-work" "$root"
-mount_at "$root" -t overlay overlay -o "lowerdir=$cache/base,upperdir=$E2E_WORK/upper,workdir=$E2E_WORK/overlay-work"
+# (A container may not let even root mount: that is no fault of the package.)
+if ! mount -t overlay overlay -o "lowerdir=$cache/base,upperdir=$E2E_WORK/upper,workdir=$E2E_WORK/overlay-work" "$root"; then
+    echo "SKIP: this machine does not let an overlay be mounted here"
+    exit 77
+fi
+mounted+=("$root")
 mount_at "$root/proc" -t proc proc
 mount_at "$root/dev" --bind /dev
 mount_at "$root/var/cache/apt/archives" --bind "$cache/archives"
